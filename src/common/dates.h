@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+// Dates are text "YYYY-MM-DD": four-digit year 0001-9999, two-digit month and day, a real
+// calendar date. Anything else (no hyphens, week dates, 2024-02-30) is refused.
+std::optional<QDate> parse_date(const QString& text);
+bool is_iso_date(const QString& text);
+QString format_date(const QDate& date);
+
+// Times are stored as zero-padded 24-hour "HH:MM".
+std::optional<QTime> parse_time_hhmm(const QString& text);
+QString format_time(const QTime& time);
+
+// Local ISO date-time without fractions, e.g. "2026-12-15T09:30:00".
+QString iso_timestamp(const QDateTime& moment);
+
+// The latest date any record may carry.
+inline QDate max_date()
+{
+    return QDate(9999, 12, 31);
+}

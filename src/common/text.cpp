@@ -1,0 +1,60 @@
+#include "common/text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <vector>
+
+QString qs(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string u8(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+QString fold_case(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    static_assert(sizeof(UChar) == sizeof(char16_t));
+    const auto* src = reinterpret_cast<const UChar*>(text.utf16());
+    const auto srcLength = static_cast<int32_t>(text.size());
+    // Folding can expand (ß -> ss); three times the input always suffices.
+    std::vector<UChar> dest(static_cast<size_t>(srcLength) * 3 + 1);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = u_strFoldCase(dest.data(), static_cast<int32_t>(dest.size()), src, srcLength,
+                              U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status))
+        return text.toCaseFolded();
+    return QString(reinterpret_cast<const QChar*>(dest.data()), n);
+}
+
+bool contains_folded(const QString& haystack, const QString& needle)
+{
+    return fold_case(haystack).contains(fold_case(needle));
+}
+
+qsizetype code_points(const QString& text)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        ++count;
+    }
+    return count;
+}
+
+bool is_ascii_digits(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text) {
+        if (c.unicode() < '0' || c.unicode() > '9')
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "common/dates.h"
+#include "common/json.h"
+#include "common/text.h"
+
+TEST(Dates, StrictIsoForm)
+{
+    struct Case
+    {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"2024-02-29", true},  {"2023-02-29", false}, {"2024-02-30", false},
+        {"20240229", false},   {"2024-2-29", false},  {"2024-W09-4", false},
+        {"0001-01-01", true},  {"0000-12-31", false}, {"9999-12-31", true},
+        {" 2024-01-01", false}, {"2024-01-01 ", false}, {"", false},
+        {"２０２４-01-01", false}, {"2024-13-01", false}, {"2024/01/01", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(is_iso_date(QString::fromUtf8(c.text)), c.valid);
+    }
+}
+
+TEST(Dates, RoundTrip)
+{
+    EXPECT_EQ(format_date(QDate(5, 3, 7)), "0005-03-07");
+    EXPECT_EQ(format_date(*parse_date("1999-12-31")), "1999-12-31");
+    EXPECT_EQ(format_time(*parse_time_hhmm("09:05")), "09:05");
+    EXPECT_FALSE(parse_time_hhmm("24:00"));
+    EXPECT_FALSE(parse_time_hhmm("9:05"));
+}
+
+TEST(Text, FullCaseFolding)
+{
+    EXPECT_EQ(fold_case(QString::fromUtf8("Straße")), fold_case("STRASSE"));
+    EXPECT_TRUE(contains_folded(QString::fromUtf8("Große Straße 5"), "STRASSE"));
+    EXPECT_FALSE(contains_folded("Main", "x"));
+    EXPECT_EQ(fold_case(""), "");
+}
+
+TEST(Text, CodePointLength)
+{
+    EXPECT_EQ(code_points(QString::fromUtf8("abc")), 3);
+    EXPECT_EQ(code_points(QString::fromUtf8("😀é")), 2); // one surrogate pair
+    EXPECT_EQ(QString::fromUtf8("😀").size(), 2);
+}
+
+TEST(Json, SeparatorFormMatchesByteForByte)
+{
+    Json value = Json::parse(R"({"b": [1, "x", true, null, {}], "a": "é\"\\\n😀\u007f", "c": []})");
+    EXPECT_EQ(to_separator_json(value),
+              R"({"b": [1, "x", true, null, {}], "a": "\u00e9\"\\\n\ud83d\ude00\u007f", "c": []})");
+    EXPECT_EQ(to_separator_json(value, {.sort_keys = true}),
+              R"({"a": "\u00e9\"\\\n\ud83d\ude00\u007f", "b": [1, "x", true, null, {}], "c": []})");
+    EXPECT_EQ(to_separator_json(Json::array({1, "Ω"})), R"([1, "\u03a9"])");
+    EXPECT_EQ(to_separator_json(Json::parse(R"("\u0001\t")")), R"("\u0001\t")");
+}
+
+TEST(Json, IndentedSeparatorForm)
+{
+    Json value = Json::parse(R"({"k": [1, 2], "e": {}})");
+    EXPECT_EQ(to_separator_json(value, {.indent = 2}),
+              "{\n  \"k\": [\n    1,\n    2\n  ],\n  \"e\": {}\n}");
+}
+
+TEST(Json, CompactKeepsNonAsciiAndOrder)
+{
+    Json value = Json::object();
+    value["z"] = "Zoë";
+    value["a"] = 1;
+    EXPECT_EQ(to_compact_json(value), "{\"z\":\"Zoë\",\"a\":1}");
+}
+
+TEST(Json, TextField)
+{
+    Json value = Json::parse(R"({"s": "x", "n": 12, "z": null})");
+    EXPECT_EQ(text_field(value, "s"), "x");
+    EXPECT_EQ(text_field(value, "n"), "12");
+    EXPECT_EQ(text_field(value, "z"), "");
+    EXPECT_EQ(text_field(value, "missing"), "");
+    EXPECT_EQ(text_field(Json::array(), "s"), "");
+}

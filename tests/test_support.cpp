@@ -1,0 +1,31 @@
+#include "test_support.h"
+
+#include <QDir>
+
+void DataFolderTest::SetUp()
+{
+    m_temp = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(m_temp->isValid());
+    m_had_previous = qEnvironmentVariableIsSet("LOCALAPPDATA");
+    m_previous = qgetenv("LOCALAPPDATA");
+    qputenv("LOCALAPPDATA", QDir(m_temp->path()).filePath("local").toUtf8());
+}
+
+void DataFolderTest::TearDown()
+{
+    if (m_had_previous)
+        qputenv("LOCALAPPDATA", m_previous);
+    else
+        qunsetenv("LOCALAPPDATA");
+    m_temp.reset();
+}
+
+QString DataFolderTest::temp_path(const QString& name) const
+{
+    return QDir(m_temp->path()).filePath(name);
+}
+
+QString DataFolderTest::data_folder() const
+{
+    return QDir(m_temp->path()).filePath("local/TillbrookPHRData");
+}
