@@ -1,0 +1,79 @@
+#include "appointments/appointment_store.h"
+
+#include <algorithm>
+
+#include "common/dates.h"
+#include "common/entry_tables.h"
+#include "common/errors.h"
+#include "common/text.h"
+
+namespace {
+
+constexpr const char* CREATE_TABLES = R"sql(
+CREATE TABLE IF NOT EXISTS appointments (
+    id INTEGER PRIMARY KEY,
+    member_id INTEGER NOT NULL,
+    date TEXT NOT NULL,
+    time TEXT NOT NULL DEFAULT '',
+    reason TEXT NOT NULL,
+    provider TEXT NOT NULL DEFAULT '',
+    location TEXT NOT NULL DEFAULT '',
+    status TEXT NOT NULL DEFAULT 'Scheduled',
+    notes TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE IF NOT EXISTS appointment_drafts (
+    draft_key TEXT PRIMARY KEY,
+    fields TEXT NOT NULL
+);
+)sql";
+
+const EntryTables TABLES{"appointments", "appointment_drafts", APPOINTMENT_FIELDS};
+
+} // namespace
+
+AppointmentStore::AppointmentStore(FamilyStore store) : m_store(std::move(store))
+{
+    m_store.connect().exec(CREATE_TABLES);
+}
+
+Json AppointmentStore::records() const
+{
+    return entry_records(m_store, TABLES, "e.date, e.time, e.id");
+}
+
+Json AppointmentStore::drafts() const
+{
+    return entry_drafts(m_store, TABLES);
+}
+
+void AppointmentStore::save_draft(const QString& key, const Json& values) const
+{
+    save_entry_draft(m_store, TABLES, key, values);
+}
+
+qint64 AppointmentStore::save(const Json& values, std::optional<qint64> record_id) const
+{
+    Json clean = trimmed_fields(values, TABLES);
+    auto db = m_store.connect();
+    clean["member_id"] = existing_member_id(db, text_field(clean, "member_id"));
+
+    if (!is_iso_date(text_field(clean, "date")))
+        throw ValidationError("Choose a date, or enter it as YYYY-MM-DD.");
+
+    const QString time = text_field(clean, "time");
+    if (!time.isEmpty()) {
+        const auto stored = read_entry_time(time);
+        if (!stored)
+            throw ValidationError("Enter a time such as 8:30 AM or 14:30, or leave it blank.");
+        clean["time"] = u8(*stored);
+    }
+
+    if (text_field(clean, "reason").isEmpty())
+        throw ValidationError("Please enter an appointment or reason.");
+
+    const std::string status = clean["status"].get<std::string>();
+    if (std::find(STATUSES.begin(), STATUSES.end(), status) == STATUSES.end())
+        throw ValidationError("Please choose a status from the list.");
+
+    return write_entry(db, TABLES, clean, record_id, "This appointment could not be found.");
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include <QString>
+
+#include "common/json.h"
+#include "store/family_store.h"
+
+// Appointment fields in the column order of every insert and update.
+inline constexpr std::array<const char*, 8> APPOINTMENT_FIELDS{
+    "member_id", "date", "time", "reason", "provider", "location", "status", "notes"};
+
+inline constexpr std::array<const char*, 4> APPOINTMENT_STATUSES{"Scheduled", "Completed",
+                                                                 "Cancelled", "Missed"};
+
+// The household's appointments and the editor's unfinished appointment entries ("new", or a
+// saved appointment's id as text). A cheap value object: each call opens its own connection.
+class AppointmentStore
+{
+public:
+    static constexpr const auto& FIELDS = APPOINTMENT_FIELDS;
+    static constexpr const auto& STATUSES = APPOINTMENT_STATUSES;
+
+    // Creates both tables when missing.
+    explicit AppointmentStore(FamilyStore store);
+
+    // Appointments of existing members with member_name, by date, time, then id.
+    Json records() const;
+    // Unfinished entries, key -> fields, in first-stored order.
+    Json drafts() const;
+    void save_draft(const QString& key, const Json& values) const;
+    // Validates, inserts (no id) or updates, and drops the matching unfinished entry.
+    // Throws ValidationError with the sentence for the user.
+    qint64 save(const Json& values, std::optional<qint64> record_id = std::nullopt) const;
+
+    const FamilyStore& family() const { return m_store; }
+
+private:
+    FamilyStore m_store;
+};

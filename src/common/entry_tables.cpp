@@ -1,0 +1,176 @@
+#include "common/entry_tables.h"
+
+#include <QRegularExpression>
+
+#include "common/errors.h"
+#include "common/text.h"
+
+namespace {
+
+std::string joined(std::span<const char* const> names, const char* suffix)
+{
+    std::string out;
+    for (const char* name : names)
+        out += (out.empty() ? "" : ", ") + std::string(name) + suffix;
+    return out;
+}
+
+void delete_draft(SQLite::Database& db, const EntryTables& tables, const QString& key)
+{
+    SQLite::Statement remove(db, std::string("DELETE FROM ") + tables.drafts_table +
+                                     " WHERE draft_key = ?");
+    remove.bind(1, u8(key));
+    remove.exec();
+}
+
+} // namespace
+
+Json entry_records(const FamilyStore& store, const EntryTables& tables, const char* order_by)
+{
+    auto db = store.connect();
+    SQLite::Statement query(db, std::string("SELECT e.*, m.name AS member_name FROM ") +
+                                    tables.table +
+                                    " AS e JOIN family_members AS m ON m.id = e.member_id "
+                                    "ORDER BY " +
+                                    order_by);
+    Json list = Json::array();
+    const int columns = query.getColumnCount();
+    while (query.executeStep()) {
+        Json record = Json::object();
+        for (int i = 0; i < columns; ++i) {
+            const auto column = query.getColumn(i);
+            if (column.isInteger())
+                record[query.getColumnName(i)] = column.getInt64();
+            else
+                record[query.getColumnName(i)] = column.getString();
+        }
+        list.push_back(std::move(record));
+    }
+    return list;
+}
+
+Json entry_drafts(const FamilyStore& store, const EntryTables& tables)
+{
+    auto db = store.connect();
+    // An upsert keeps the row, so rowid order is the order of first storing.
+    SQLite::Statement query(db, std::string("SELECT draft_key, fields FROM ") +
+                                    tables.drafts_table + " ORDER BY rowid");
+    Json drafts = Json::object();
+    while (query.executeStep())
+        drafts[query.getColumn(0).getString()] = parse_json(query.getColumn(1).getString());
+    return drafts;
+}
+
+void save_entry_draft(const FamilyStore& store, const EntryTables& tables, const QString& key,
+                      const Json& fields)
+{
+    auto db = store.connect();
+    SQLite::Statement upsert(db, std::string("INSERT INTO ") + tables.drafts_table +
+                                     " (draft_key, fields) VALUES (?, ?) ON CONFLICT(draft_key) "
+                                     "DO UPDATE SET fields = excluded.fields");
+    upsert.bind(1, u8(key));
+    upsert.bind(2, to_separator_json(fields));
+    upsert.exec();
+}
+
+Json trimmed_fields(const Json& values, const EntryTables& tables)
+{
+    Json clean = Json::object();
+    for (const char* field : tables.fields)
+        clean[field] = u8(text_field(values, field).trimmed());
+    return clean;
+}
+
+qint64 existing_member_id(SQLite::Database& db, const QString& member_id)
+{
+    static const QRegularExpression whole_number(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!whole_number.match(member_id).hasMatch())
+        throw ValidationError("Please choose a family member.");
+    bool fits = false;
+    const qint64 id = member_id.toLongLong(&fits);
+    if (fits) {
+        SQLite::Statement query(db, "SELECT 1 FROM family_members WHERE id = ?");
+        query.bind(1, static_cast<int64_t>(id));
+        if (query.executeStep())
+            return id;
+    }
+    throw ValidationError("Please choose an existing family member.");
+}
+
+std::optional<QString> read_entry_time(const QString& text)
+{
+    static const QRegularExpression twelve_hour(
+        QStringLiteral("^([0-9]{1,2}):([0-9]{1,2})\\s+(AM|PM)$"));
+    static const QRegularExpression twenty_four_hour(QStringLiteral("^([0-9]{1,2}):([0-9]{1,2})$"));
+    const QString upper = text.toUpper();
+    int hour = -1;
+    int minute = -1;
+    if (const auto m = twelve_hour.match(upper); m.hasMatch()) {
+        const int h = m.captured(1).toInt();
+        if (h >= 1 && h <= 12) {
+            hour = h % 12 + (m.captured(3) == u"PM" ? 12 : 0);
+            minute = m.captured(2).toInt();
+        }
+    }
+    if (hour < 0) {
+        if (const auto m = twenty_four_hour.match(upper); m.hasMatch()) {
+            hour = m.captured(1).toInt();
+            minute = m.captured(2).toInt();
+        }
+    }
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59)
+        return std::nullopt;
+    return QStringLiteral("%1:%2")
+        .arg(hour, 2, 10, QLatin1Char('0'))
+        .arg(minute, 2, 10, QLatin1Char('0'));
+}
+
+qint64 write_entry(SQLite::Database& db, const EntryTables& tables, const Json& values,
+                   std::optional<qint64> id, const char* not_found)
+{
+    SQLite::Transaction transaction(db);
+    std::string sql;
+    if (!id) {
+        std::string marks;
+        for (size_t i = 0; i < tables.fields.size(); ++i)
+            marks += marks.empty() ? "?" : ", ?";
+        sql = std::string("INSERT INTO ") + tables.table + " (" + joined(tables.fields, "") +
+              ") VALUES (" + marks + ")";
+    } else {
+        sql = std::string("UPDATE ") + tables.table + " SET " + joined(tables.fields, " = ?") +
+              " WHERE id = ?";
+    }
+    SQLite::Statement write(db, sql);
+    int index = 1;
+    for (const char* field : tables.fields) {
+        const Json& value = values.at(field);
+        if (value.is_number_integer())
+            write.bind(index++, value.get<int64_t>());
+        else
+            write.bind(index++, value.get<std::string>());
+    }
+    qint64 result = 0;
+    if (!id) {
+        write.exec();
+        result = db.getLastInsertRowid();
+    } else {
+        write.bind(index, static_cast<int64_t>(*id));
+        if (write.exec() != 1)
+            throw ValidationError(not_found);
+        result = *id;
+    }
+    delete_draft(db, tables, id ? QString::number(*id) : QStringLiteral("new"));
+    transaction.commit();
+    return result;
+}
+
+void delete_entry(const FamilyStore& store, const EntryTables& tables, qint64 id)
+{
+    auto db = store.connect();
+    SQLite::Transaction transaction(db);
+    SQLite::Statement remove(db, std::string("DELETE FROM ") + tables.table + " WHERE id = ?");
+    remove.bind(1, static_cast<int64_t>(id));
+    remove.exec();
+    delete_draft(db, tables, QString::number(id));
+    transaction.commit();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include <QString>
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include "common/json.h"
+#include "store/family_store.h"
+
+// Shared plumbing of the stores that keep dated entries of family members (appointments,
+// readings): one table of finished entries with a member_id column, and one table of
+// unfinished editor entries keyed by "new" or the entry's id.
+struct EntryTables
+{
+    const char* table;
+    const char* drafts_table;
+    // Columns after id, in the order of every insert and update; the first is member_id.
+    std::span<const char* const> fields;
+};
+
+// Every entry whose member still exists, with the member's name as member_name, in the given
+// ORDER BY clause (a constant of the calling store).
+Json entry_records(const FamilyStore& store, const EntryTables& tables, const char* order_by);
+
+// Unfinished entries as an object from key to decoded fields, in first-stored order.
+Json entry_drafts(const FamilyStore& store, const EntryTables& tables);
+
+// Inserts the unfinished entry or replaces its fields, keeping its place in the order.
+void save_entry_draft(const FamilyStore& store, const EntryTables& tables, const QString& key,
+                      const Json& fields);
+
+// The trimmed text of each field of an editor's values; missing reads as empty.
+Json trimmed_fields(const Json& values, const EntryTables& tables);
+
+// The member id typed into a form, checked against the family: throws ValidationError with
+// "Please choose a family member." or "Please choose an existing family member.".
+qint64 existing_member_id(SQLite::Database& db, const QString& member_id);
+
+// A time as typed in an editor, "8:30 AM" or "14:30" in any case, as zero-padded 24-hour
+// "HH:MM"; nothing when neither form reads the whole text.
+std::optional<QString> read_entry_time(const QString& text);
+
+// In one transaction: inserts the values (the tables' fields, member_id an integer) or
+// updates the row with the given id, then deletes the unfinished entry "new" or keyed by the
+// id. Throws ValidationError(not_found) when the row to update is gone, writing nothing.
+qint64 write_entry(SQLite::Database& db, const EntryTables& tables, const Json& values,
+                   std::optional<qint64> id, const char* not_found);
+
+// In one transaction: deletes the entry and its unfinished changes.
+void delete_entry(const FamilyStore& store, const EntryTables& tables, qint64 id);

@@ -1,0 +1,118 @@
+#include "vitals/vitals_store.h"
+
+#include <algorithm>
+
+#include "common/dates.h"
+#include "common/decimal.h"
+#include "common/entry_tables.h"
+#include "common/errors.h"
+#include "common/text.h"
+
+namespace {
+
+constexpr const char* CREATE_TABLES = R"sql(
+CREATE TABLE IF NOT EXISTS vital_readings (
+    id INTEGER PRIMARY KEY,
+    member_id INTEGER NOT NULL,
+    date TEXT NOT NULL,
+    time TEXT NOT NULL DEFAULT '',
+    type TEXT NOT NULL,
+    reading TEXT NOT NULL,
+    unit TEXT NOT NULL,
+    context TEXT NOT NULL DEFAULT '',
+    notes TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE IF NOT EXISTS vital_drafts (
+    draft_key TEXT PRIMARY KEY,
+    fields TEXT NOT NULL
+);
+)sql";
+
+const EntryTables TABLES{"vital_readings", "vital_drafts", VITAL_FIELDS};
+
+bool positive_number(const QString& part)
+{
+    const auto value = parse_decimal(part);
+    return value && *value > 0;
+}
+
+} // namespace
+
+const VitalType* find_vital_type(const QString& name)
+{
+    for (const auto& type : VITAL_TYPES) {
+        if (name == QString::fromUtf8(type.name))
+            return &type;
+    }
+    return nullptr;
+}
+
+VitalsStore::VitalsStore(FamilyStore store) : m_store(std::move(store))
+{
+    m_store.connect().exec(CREATE_TABLES);
+}
+
+Json VitalsStore::records() const
+{
+    return entry_records(m_store, TABLES, "e.date DESC, e.time DESC, e.id DESC");
+}
+
+Json VitalsStore::drafts() const
+{
+    return entry_drafts(m_store, TABLES);
+}
+
+void VitalsStore::save_draft(const QString& key, const Json& values) const
+{
+    save_entry_draft(m_store, TABLES, key, values);
+}
+
+qint64 VitalsStore::save(const Json& values, std::optional<qint64> record_id) const
+{
+    Json clean = trimmed_fields(values, TABLES);
+    auto db = m_store.connect();
+    clean["member_id"] = existing_member_id(db, text_field(clean, "member_id"));
+
+    if (!is_iso_date(text_field(clean, "date")))
+        throw ValidationError("Choose a date, or enter YYYY-MM-DD.");
+
+    const QString time = text_field(clean, "time");
+    if (!time.isEmpty()) {
+        const auto stored = read_entry_time(time);
+        if (!stored)
+            throw ValidationError("Enter a time such as 8:30 AM, or leave it blank.");
+        clean["time"] = u8(*stored);
+    }
+
+    const QString type_name = text_field(clean, "type");
+    if (type_name.isEmpty())
+        throw ValidationError("Choose a reading type, or type your own.");
+    const QString reading = text_field(clean, "reading");
+    if (reading.isEmpty())
+        throw ValidationError("Please enter the reading.");
+
+    // "Other" and the user's own types carry any unit and any text.
+    const VitalType* type = find_vital_type(type_name);
+    if (type && !type->units().empty()) {
+        const QString unit = text_field(clean, "unit");
+        const auto units = type->units();
+        if (std::none_of(units.begin(), units.end(),
+                         [&](const char* u) { return unit == QString::fromUtf8(u); }))
+            throw ValidationError("Please choose a unit from the list for this reading.");
+
+        const bool pressure = type_name == u"Blood Pressure";
+        const QStringList parts = reading.split(u'/');
+        if (parts.size() != (pressure ? 2 : 1) ||
+            !std::all_of(parts.begin(), parts.end(), positive_number))
+            throw ValidationError(
+                QStringLiteral("Enter %1 in Reading. Choose the unit separately.")
+                    .arg(pressure ? u"two numbers, such as 120/80" : u"a positive number"));
+    }
+
+    return write_entry(db, TABLES, clean, record_id, "This reading could not be found.");
+}
+
+void VitalsStore::delete_reading(qint64 record_id) const
+{
+    delete_entry(m_store, TABLES, record_id);
+}
