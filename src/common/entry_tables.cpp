@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <vector>
+
 #include "common/errors.h"
 #include "common/text.h"
 
@@ -33,16 +35,18 @@ Json entry_records(const FamilyStore& store, const EntryTables& tables, const ch
                                     " AS e JOIN family_members AS m ON m.id = e.member_id "
                                     "ORDER BY " +
                                     order_by);
+    std::vector<std::string> names;
+    for (int i = 0; i < query.getColumnCount(); ++i)
+        names.emplace_back(query.getColumnName(i));
     Json list = Json::array();
-    const int columns = query.getColumnCount();
     while (query.executeStep()) {
         Json record = Json::object();
-        for (int i = 0; i < columns; ++i) {
-            const auto column = query.getColumn(i);
+        for (size_t i = 0; i < names.size(); ++i) {
+            const auto column = query.getColumn(static_cast<int>(i));
             if (column.isInteger())
-                record[query.getColumnName(i)] = column.getInt64();
+                record[names[i]] = column.getInt64();
             else
-                record[query.getColumnName(i)] = column.getString();
+                record[names[i]] = column.getString();
         }
         list.push_back(std::move(record));
     }
@@ -99,8 +103,10 @@ qint64 existing_member_id(SQLite::Database& db, const QString& member_id)
 
 std::optional<QString> read_entry_time(const QString& text)
 {
+    // Any white space between the time and the marker, also a no-break space.
     static const QRegularExpression twelve_hour(
-        QStringLiteral("^([0-9]{1,2}):([0-9]{1,2})\\s+(AM|PM)$"));
+        QStringLiteral("^([0-9]{1,2}):([0-9]{1,2})\\s+(AM|PM)$"),
+        QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression twenty_four_hour(QStringLiteral("^([0-9]{1,2}):([0-9]{1,2})$"));
     const QString upper = text.toUpper();
     int hour = -1;

@@ -77,15 +77,16 @@ TEST(EntryTimeTest, TwelveAndTwentyFourHourForms)
         const char* typed;
         const char* stored; // nullptr: refused
     } cases[] = {
-        {"12:15 AM", "00:15"},  {"12:15 PM", "12:15"}, {"8:30 am", "08:30"},
-        {"2:05 PM", "14:05"},   {"7:05 pm", "19:05"},  {"1:00  Am", "01:00"},
-        {"11:59\tpm", "23:59"}, {"14:30", "14:30"},    {"9:5", "09:05"},
-        {"0:00", "00:00"},      {"23:59", "23:59"},    {"08:30 PM", "20:30"},
-        {"24:00", nullptr},     {"13:00 PM", nullptr}, {"0:30 AM", nullptr},
-        {"8.30", nullptr},      {"19.05", nullptr},    {"8:30AM", nullptr},
-        {"12:60", nullptr},     {"8:60 AM", nullptr},  {"123:00", nullptr},
-        {"8:300", nullptr},     {"8:30 PMX", nullptr}, {"8:30 P.M.", nullptr},
-        {"830", nullptr},       {":30", nullptr},      {"8:", nullptr},
+        {"12:15 AM", "00:15"},  {"12:15 PM", "12:15"},      {"8:30 am", "08:30"},
+        {"2:05 PM", "14:05"},   {"7:05 pm", "19:05"},       {"1:00  Am", "01:00"},
+        {"11:59\tpm", "23:59"}, {"11:59\u00a0pm", "23:59"}, {"14:30", "14:30"},
+        {"9:5", "09:05"},       {"0:00", "00:00"},          {"23:59", "23:59"},
+        {"08:30 PM", "20:30"},  {"24:00", nullptr},         {"13:00 PM", nullptr},
+        {"0:30 AM", nullptr},   {"8.30", nullptr},          {"19.05", nullptr},
+        {"8:30AM", nullptr},    {"12:60", nullptr},         {"8:60 AM", nullptr},
+        {"123:00", nullptr},    {"8:300", nullptr},         {"8:30 PMX", nullptr},
+        {"8:30 P.M.", nullptr}, {"830", nullptr},           {":30", nullptr},
+        {"8:", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
