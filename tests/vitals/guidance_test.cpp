@@ -148,6 +148,21 @@ TEST(GuidanceTest, HeartRateTemperatureAndOxygenBoundaries)
                              "targets; devices can be inaccurate."));
 }
 
+TEST(GuidanceTest, ConversionsWorkAtTwentyEightSignificantDigits)
+{
+    check_cases({
+        // 70.2 mg/dL is exactly 3.9 mmol/L; a hair less rounds back up to 3.9 at this precision.
+        {reading("Blood Sugar", "70.2", "mg/dL", "fasting"), "caution",
+         "Blood sugar is below this target"},
+        {reading("Blood Sugar", "70.19999999999999999999999999999", "mg/dL", "fasting"), "caution",
+         "Blood sugar is below this target"},
+        {reading("Blood Sugar", "70.1999", "mg/dL", "fasting"), "urgent", "Low blood sugar"},
+        {reading("Temperature", "100.39999999999999999999999999999", "°F"), "caution",
+         "Temperature is high — possible fever"},
+        {reading("Temperature", "100.3999", "°F"), "info", "Below the usual fever threshold"},
+    });
+}
+
 TEST(GuidanceTest, TypeAndAgeComeBeforeTheNumbers)
 {
     const Json child{{"birth_date", "2020-01-01"}, {"age_group", "Adult"}};
