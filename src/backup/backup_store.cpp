@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -320,7 +321,8 @@ void BackupStore::remember(const QString& path, const QString& kind) const
             entries.erase(entries.begin() + HISTORY_SIZE, entries.end());
         const std::string text = to_separator_json(entries, {.indent = 2});
 
-        const QString twin = m_history.chopped(int(strlen(".json"))) + QStringLiteral(".tmp");
+        const QFileInfo info(m_history);
+        const QString twin = info.dir().filePath(info.completeBaseName() + QStringLiteral(".tmp"));
         QFile out(twin);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return;
