@@ -1,0 +1,496 @@
+#include "backup/backup_store.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <sqlite3.h>
+#include <zip.h>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include "common/dates.h"
+#include "common/text.h"
+
+namespace {
+
+const char* const NOT_VALID = "This file is not a valid Tillbrook backup.";
+const char* const NOT_SUPPORTED = "This is not a supported Tillbrook backup.";
+const char* const TOO_LARGE_TO_RESTORE = "This backup is too large to restore with this version.";
+const char* const FORMAT_NOT_SUPPORTED = "This backup format is not supported.";
+const char* const TOO_LARGE = "This backup is too large.";
+const char* const CHECKSUM_MISMATCH =
+    "The backup is damaged: its contents do not match its checksum.";
+const char* const DATABASE_DAMAGED = "The backup database is damaged.";
+const char* const NO_FAMILY_RECORDS = "This backup does not contain Tillbrook family records.";
+const char* const NOT_COMPATIBLE = "The family records are not compatible with this version.";
+const char* const TOO_MANY_MEMBERS = "The backup exceeds the seven-member family limit.";
+const char* const LIVE_DATABASE = "Choose a backup ZIP file, not the live database.";
+const char* const ALREADY_EXISTS = "That backup already exists. Please choose a new filename.";
+
+const char* const DATABASE_MEMBER = "family.db";
+const char* const MANIFEST_MEMBER = "manifest.json";
+const std::array<const char*, 6> REQUIRED_MEMBER_COLUMNS{"id",        "name",       "contacts",
+                                                         "allergies", "birth_date", "medications"};
+
+// Runs `action` when the scope ends, however it ends.
+class AtScopeEnd
+{
+public:
+    explicit AtScopeEnd(std::function<void()> action) : m_action(std::move(action)) {}
+    ~AtScopeEnd() { m_action(); }
+    AtScopeEnd(const AtScopeEnd&) = delete;
+    AtScopeEnd& operator=(const AtScopeEnd&) = delete;
+
+private:
+    std::function<void()> m_action;
+};
+
+[[noreturn]] void fail_with_system_error(const QString& what, int error)
+{
+    throw std::runtime_error(u8(what) + ": " + std::strerror(error));
+}
+
+// A private working folder inside the data folder, removed with its contents on destruction.
+std::unique_ptr<QTemporaryDir> working_folder(const FamilyStore& family)
+{
+    auto folder =
+        std::make_unique<QTemporaryDir>(QDir(family.data_folder()).filePath(".backup-XXXXXX"));
+    if (!folder->isValid())
+        throw std::runtime_error(u8(
+            QStringLiteral("Could not create a temporary folder: %1").arg(folder->errorString())));
+    make_private_folder(folder->path());
+    return folder;
+}
+
+bool same_file(const QString& a, const QString& b)
+{
+    if (QDir::cleanPath(a) == QDir::cleanPath(b))
+        return true;
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+// Moves `from` to `to` unless something already exists at `to`; returns 0 or an errno value.
+int rename_no_replace(const QString& from, const QString& to)
+{
+#ifdef Q_OS_WIN
+    const QString f = QDir::toNativeSeparators(from), t = QDir::toNativeSeparators(to);
+    if (MoveFileExW(reinterpret_cast<LPCWSTR>(f.utf16()), reinterpret_cast<LPCWSTR>(t.utf16()),
+                    MOVEFILE_WRITE_THROUGH))
+        return 0;
+    const DWORD error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? EEXIST : EIO;
+#else
+    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+#endif
+    // A hard link never replaces an existing name either.
+    if (::link(f.constData(), t.constData()) == 0) {
+        ::unlink(f.constData());
+        return 0;
+    }
+    if (errno == EEXIST)
+        return EEXIST;
+    // File systems without links (some removable drives): last resort, check then move.
+    if (QFileInfo::exists(to))
+        return EEXIST;
+    return ::rename(f.constData(), t.constData()) == 0 ? 0 : errno;
+#endif
+}
+
+// A new, empty, owner-only file ".tillbrook-<random>.tmp" in `folder`.
+QString create_temporary_archive(const QString& folder)
+{
+    static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789_";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = QStringLiteral(".tillbrook-");
+        for (int i = 0; i < 8; ++i)
+            name += QLatin1Char(ALPHABET[QRandomGenerator::global()->bounded(37)]);
+        name += QStringLiteral(".tmp");
+        const QString path = QDir(folder).filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return path;
+        if (!file.exists())
+            throw std::runtime_error(
+                u8(QStringLiteral("Could not create the backup file: %1").arg(file.errorString())));
+    }
+    throw std::runtime_error("Could not create the backup file: no free temporary name.");
+}
+
+std::string zip_error_text(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+// Writes the two members; libzip streams family.db from disk while it closes the archive.
+void write_archive(const QString& archive, const QString& database, const std::string& manifest)
+{
+    int code = 0;
+    zip_t* zip = zip_open(QFile::encodeName(archive).constData(), ZIP_TRUNCATE, &code);
+    if (!zip)
+        throw std::runtime_error("Could not write the backup: " + zip_error_text(code));
+    auto fail = [&] {
+        const std::string text = zip_strerror(zip);
+        zip_discard(zip);
+        throw std::runtime_error("Could not write the backup: " + text);
+    };
+    auto add = [&](const char* name, zip_source_t* source) {
+        if (!source)
+            fail();
+        const zip_int64_t index = zip_file_add(zip, name, source, 0);
+        if (index < 0) {
+            zip_source_free(source);
+            fail();
+        }
+        if (zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0)
+            fail();
+    };
+    add(DATABASE_MEMBER, zip_source_file(zip, QFile::encodeName(database).constData(), 0, 0));
+    add(MANIFEST_MEMBER, zip_source_buffer(zip, manifest.data(), manifest.size(), 0));
+    if (zip_close(zip) < 0)
+        fail();
+}
+
+// An archive opened for reading, discarded on destruction.
+struct ZipReader
+{
+    zip_t* zip = nullptr;
+    ~ZipReader()
+    {
+        if (zip)
+            zip_discard(zip);
+    }
+};
+
+// Reads one member to its end in BLOCK-sized pieces, handing each to `take` only after
+// counting it against `limit` (the recorded size is not trusted). libzip verifies a member's
+// CRC only when a read reaches its end, so the member is always read until zip_fread returns
+// 0 and a failing close counts as damage.
+void read_member(zip_t* zip, zip_uint64_t index, qint64 limit, const char* too_large,
+                 const std::function<void(const char*, qint64)>& take)
+{
+    zip_file_t* file = zip_fopen_index(zip, index, 0);
+    if (!file)
+        throw ValidationError(NOT_VALID);
+    AtScopeEnd close_on_error([&] {
+        if (file)
+            zip_fclose(file);
+    });
+    std::vector<char> block(BackupStore::BLOCK);
+    qint64 count = 0;
+    for (;;) {
+        const zip_int64_t read = zip_fread(file, block.data(), block.size());
+        if (read < 0)
+            throw ValidationError(NOT_VALID);
+        if (read == 0)
+            break;
+        count += read;
+        if (count > limit)
+            throw ValidationError(too_large);
+        take(block.data(), read);
+    }
+    const int closed = zip_fclose(file);
+    file = nullptr;
+    if (closed != 0)
+        throw ValidationError(NOT_VALID);
+}
+
+// Steps 7 to 10 of the check on the extracted copy; returns (members, documents).
+std::pair<qint64, qint64> check_database(const QString& path)
+{
+    try {
+        SQLite::Database db(u8(path), SQLite::OPEN_READONLY);
+        // The file comes from outside: never let its schema run functions with side effects.
+        db.exec("PRAGMA trusted_schema=OFF");
+        {
+            SQLite::Statement check(db, "PRAGMA integrity_check");
+            if (!check.executeStep() || check.getColumn(0).getString() != "ok" ||
+                check.executeStep())
+                throw ValidationError(DATABASE_DAMAGED);
+        }
+        QStringList tables;
+        SQLite::Statement names(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+        while (names.executeStep())
+            tables << qs(names.getColumn(0).getString());
+        if (!tables.contains("family_members") || !tables.contains("family_drafts"))
+            throw ValidationError(NO_FAMILY_RECORDS);
+
+        QStringList columns;
+        SQLite::Statement info(db, "PRAGMA table_info(family_members)");
+        while (info.executeStep())
+            columns << qs(info.getColumn("name").getString());
+        for (const char* column : REQUIRED_MEMBER_COLUMNS) {
+            if (!columns.contains(column))
+                throw ValidationError(NOT_COMPATIBLE);
+        }
+        const qint64 members = db.execAndGet("SELECT COUNT(*) FROM family_members").getInt64();
+        if (members > MAX_MEMBERS)
+            throw ValidationError(TOO_MANY_MEMBERS);
+        const qint64 documents =
+            tables.contains("medical_documents")
+                ? db.execAndGet("SELECT COUNT(*) FROM medical_documents").getInt64()
+                : 0;
+        return {members, documents};
+    } catch (const SQLite::Exception&) {
+        throw ValidationError(NOT_VALID);
+    }
+}
+
+QString restore_safety_name()
+{
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(micros / 1000);
+    return QStringLiteral("Before_Restore_%1-%2.zip")
+        .arg(local.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")))
+        .arg(micros % 1000000, 6, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+CheckedBackup::CheckedBackup(std::unique_ptr<QTemporaryDir> folder, QString database, Json manifest)
+    : m_folder(std::move(folder)), m_database(std::move(database)), m_manifest(std::move(manifest))
+{}
+
+void copy_database(SQLite::Database& source, SQLite::Database& destination)
+{
+    SQLite::Backup backup(destination, source);
+    const int result = backup.executeStep(-1);
+    if (result != SQLITE_DONE)
+        throw SQLite::Exception(sqlite3_errstr(result), result);
+}
+
+BackupStore::BackupStore(FamilyStore family, qint64 size_limit)
+    : m_family(std::move(family)), m_limit(size_limit),
+      m_safety_backups(QDir(m_family.data_folder()).filePath("safety_backups")),
+      m_history(QDir(m_family.data_folder()).filePath("backup_history.json"))
+{}
+
+Json BackupStore::history() const
+{
+    QFile file(m_history);
+    if (!file.open(QIODevice::ReadOnly))
+        return Json::array();
+    try {
+        Json entries = parse_json(file.readAll().toStdString());
+        if (entries.is_array())
+            return entries;
+    } catch (const std::exception&) {
+    }
+    return Json::array();
+}
+
+void BackupStore::remember(const QString& path, const QString& kind) const
+{
+    try {
+        Json entries = history();
+        Json entry = Json::object();
+        entry["path"] = u8(path);
+        entry["kind"] = u8(kind);
+        entry["date"] = u8(iso_timestamp(QDateTime::currentDateTime()));
+        entries.insert(entries.begin(), entry);
+        if (entries.size() > HISTORY_SIZE)
+            entries.erase(entries.begin() + HISTORY_SIZE, entries.end());
+        const std::string text = to_separator_json(entries, {.indent = 2});
+
+        const QFileInfo info(m_history);
+        const QString twin = info.dir().filePath(info.completeBaseName() + QStringLiteral(".tmp"));
+        QFile out(twin);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
+        const bool written = out.write(text.data(), qint64(text.size())) == qint64(text.size());
+        out.close();
+        make_private_file(twin);
+        std::error_code error;
+        if (written && out.error() == QFileDevice::NoError)
+            std::filesystem::rename(QFile::encodeName(twin).toStdString(),
+                                    QFile::encodeName(m_history).toStdString(), error);
+        if (!written || error)
+            QFile::remove(twin);
+    } catch (const std::exception&) {
+        // The history is a convenience; the backup itself already succeeded.
+    }
+}
+
+QString BackupStore::digest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(u8(file.errorString()));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::vector<char> block(BLOCK);
+    for (;;) {
+        const qint64 read = file.read(block.data(), BLOCK);
+        if (read < 0)
+            throw std::runtime_error(u8(file.errorString()));
+        if (read == 0)
+            break;
+        hash.addData(QByteArrayView(block.data(), read));
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString BackupStore::create(const QString& destination, const QString& kind) const
+{
+    const QString target = QDir::cleanPath(QFileInfo(destination).absoluteFilePath());
+    if (same_file(target, m_family.path()))
+        throw ValidationError(LIVE_DATABASE);
+    const QFileInfo target_info(target);
+    if (target_info.exists() || target_info.isSymLink())
+        throw ValidationError(ALREADY_EXISTS);
+
+    const auto folder = working_folder(m_family);
+    const QString snapshot = QDir(folder->path()).filePath(DATABASE_MEMBER);
+    {
+        auto live = m_family.connect();
+        SQLite::Database copy(u8(snapshot), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        copy_database(live, copy);
+    }
+    make_private_file(snapshot);
+
+    Json manifest = Json::object();
+    manifest["format"] = FORMAT;
+    manifest["version"] = 1;
+    manifest["created"] = u8(iso_timestamp(QDateTime::currentDateTime()));
+    manifest["sha256"] = u8(digest(snapshot));
+    const std::string manifest_text = to_separator_json(manifest);
+
+    const QString temporary = create_temporary_archive(target_info.absolutePath());
+    const AtScopeEnd remove_temporary([&] { QFile::remove(temporary); });
+    write_archive(temporary, snapshot, manifest_text);
+    // libzip writes through a file of its own; keep the finished archive owner-only.
+    make_private_file(temporary);
+    const int error = rename_no_replace(temporary, target);
+    if (error == EEXIST)
+        throw ValidationError(ALREADY_EXISTS);
+    if (error != 0)
+        fail_with_system_error(QStringLiteral("Could not save the backup"), error);
+
+    remember(target, kind);
+    return target;
+}
+
+CheckedBackup BackupStore::checked(const QString& path) const
+{
+    ZipReader archive;
+    int code = 0;
+    archive.zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!archive.zip)
+        throw ValidationError(NOT_VALID);
+
+    const zip_int64_t count = zip_get_num_entries(archive.zip, 0);
+    if (count < 0)
+        throw ValidationError(NOT_VALID);
+    std::vector<std::string> names;
+    zip_uint64_t database_index = 0, manifest_index = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive.zip, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        if (!name)
+            throw ValidationError(NOT_VALID);
+        names.emplace_back(name);
+        if (names.back() == DATABASE_MEMBER)
+            database_index = zip_uint64_t(i);
+        else if (names.back() == MANIFEST_MEMBER)
+            manifest_index = zip_uint64_t(i);
+    }
+    std::sort(names.begin(), names.end());
+    if (names != std::vector<std::string>{DATABASE_MEMBER, MANIFEST_MEMBER})
+        throw ValidationError(NOT_SUPPORTED);
+
+    for (const auto& [index, limit] :
+         {std::pair{manifest_index, MANIFEST_LIMIT}, std::pair{database_index, m_limit}}) {
+        zip_stat_t stat;
+        if (zip_stat_index(archive.zip, index, 0, &stat) != 0)
+            throw ValidationError(NOT_VALID);
+        if ((stat.valid & ZIP_STAT_SIZE) && stat.size > zip_uint64_t(limit))
+            throw ValidationError(TOO_LARGE_TO_RESTORE);
+    }
+
+    std::string manifest_text;
+    read_member(archive.zip, manifest_index, MANIFEST_LIMIT, TOO_LARGE_TO_RESTORE,
+                [&](const char* data, qint64 size) { manifest_text.append(data, size_t(size)); });
+    Json manifest;
+    try {
+        manifest = parse_json(manifest_text);
+    } catch (const std::exception&) {
+        throw ValidationError(NOT_VALID);
+    }
+    if (!manifest.is_object() || manifest.value("format", Json()) != FORMAT ||
+        !manifest.value("version", Json()).is_number() || manifest["version"] != 1)
+        throw ValidationError(FORMAT_NOT_SUPPORTED);
+
+    auto folder = working_folder(m_family);
+    const QString database = QDir(folder->path()).filePath(DATABASE_MEMBER);
+    QFile out(database);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw std::runtime_error(u8(out.errorString()));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    read_member(archive.zip, database_index, m_limit, TOO_LARGE,
+                [&](const char* data, qint64 size) {
+                    if (out.write(data, size) != size)
+                        throw std::runtime_error(u8(out.errorString()));
+                    hash.addData(QByteArrayView(data, size));
+                });
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        throw std::runtime_error(u8(out.errorString()));
+
+    // The digest is taken while extracting: the same bytes as the written file, one pass less.
+    const Json& recorded = manifest.value("sha256", Json());
+    if (!recorded.is_string() || recorded.get<std::string>() != hash.result().toHex().toStdString())
+        throw ValidationError(CHECKSUM_MISMATCH);
+
+    const auto [members, documents] = check_database(database);
+    manifest["members"] = members;
+    manifest["documents"] = documents;
+    return CheckedBackup(std::move(folder), database, std::move(manifest));
+}
+
+Json BackupStore::inspect(const QString& path) const
+{
+    return checked(path).manifest();
+}
+
+QString BackupStore::restore(const QString& path) const
+{
+    const CheckedBackup backup = checked(path);
+    make_private_folder(m_safety_backups);
+    const QString safety =
+        create(QDir(m_safety_backups).filePath(restore_safety_name()), BEFORE_RESTORE);
+
+    SQLite::Database source(u8(backup.database_path()), SQLite::OPEN_READONLY);
+    auto live = m_family.connect();
+    // Replaces the whole contents, schema included, as one write transaction of SQLite:
+    // other connections see the old or the new database, never a mix or a missing file.
+    copy_database(source, live);
+    return safety;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+#include <QTemporaryDir>
+#include <SQLiteCpp/Backup.h>
+
+#include "common/json.h"
+#include "store/family_store.h"
+
+// A backup archive that passed every check, extracted into a private temporary folder.
+// The folder and the copy in it are removed when this object goes, however the caller's
+// block ends.
+class CheckedBackup
+{
+public:
+    CheckedBackup(std::unique_ptr<QTemporaryDir> folder, QString database, Json manifest);
+    CheckedBackup(CheckedBackup&&) noexcept = default;
+    CheckedBackup& operator=(CheckedBackup&&) noexcept = default;
+
+    // The extracted, checked copy of the database.
+    const QString& database_path() const { return m_database; }
+    // The manifest's keys plus `members` and `documents`.
+    const Json& manifest() const { return m_manifest; }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_database;
+    Json m_manifest;
+};
+
+// Checked ZIP snapshots of family.db ("family.db" + "manifest.json"), their history and
+// restore. Every operation opens its own connections, so it may run on a worker thread.
+class BackupStore
+{
+public:
+    static constexpr const char* FORMAT = "Tillbrook-PHR-backup";
+    static constexpr qint64 LIMIT = 4294967296; // largest database accepted
+    static constexpr qint64 MANIFEST_LIMIT = 65536;
+    static constexpr qint64 BLOCK = 1048576; // hashing and extraction block
+    static constexpr int HISTORY_SIZE = 100;
+
+    static constexpr const char* MANUAL_BACKUP = "Manual backup";
+    static constexpr const char* BEFORE_RESTORE = "Before-restore safety copy";
+    static constexpr const char* BEFORE_DELETE = "Before deleting a member profile";
+
+    // `size_limit` exists so tests can exercise the size guard without gigabytes of data.
+    explicit BackupStore(FamilyStore family, qint64 size_limit = LIMIT);
+
+    const QString& safety_backups() const { return m_safety_backups; }
+    const QString& history_path() const { return m_history; }
+
+    // Entries newest first; empty when the file is missing or unreadable.
+    Json history() const;
+    // Records one entry, best effort: a backup never fails because of its history.
+    void remember(const QString& path, const QString& kind) const;
+    // SHA-256 of a file in lower-case hex, streamed in BLOCK-sized reads.
+    static QString digest(const QString& path);
+
+    // Writes a new archive at `destination` (never over an existing file); returns its
+    // absolute path.
+    QString create(const QString& destination, const QString& kind = MANUAL_BACKUP) const;
+    // Runs every check; throws ValidationError with the user's sentence on the first failure.
+    CheckedBackup checked(const QString& path) const;
+    Json inspect(const QString& path) const;
+    // Checks, makes a safety backup, then replaces the live contents inside SQLite; returns
+    // the safety backup's path.
+    QString restore(const QString& path) const;
+
+private:
+    FamilyStore m_family;
+    qint64 m_limit;
+    QString m_safety_backups;
+    QString m_history;
+};
+
+// Copies every page of `source`'s main database into `destination` in one step, so the
+// destination changes as one transaction. Throws SQLite::Exception on failure.
+void copy_database(SQLite::Database& source, SQLite::Database& destination);

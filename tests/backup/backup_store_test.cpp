@@ -1,0 +1,507 @@
+#include <functional>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "archive_fixture.h"
+#include "backup/backup_store.h"
+#include "common/text.h"
+#include "store/family_store.h"
+#include "test_support.h"
+
+namespace {
+
+const char* const NOT_VALID = "This file is not a valid Tillbrook backup.";
+const char* const NOT_SUPPORTED = "This is not a supported Tillbrook backup.";
+const char* const TOO_LARGE_TO_RESTORE = "This backup is too large to restore with this version.";
+const char* const FORMAT_NOT_SUPPORTED = "This backup format is not supported.";
+const char* const CHECKSUM = "The backup is damaged: its contents do not match its checksum.";
+
+const char* const DOCUMENTS_TABLE =
+    "CREATE TABLE IF NOT EXISTS medical_documents (id INTEGER PRIMARY KEY, member_id INTEGER "
+    "NOT NULL, title TEXT NOT NULL, record_date TEXT NOT NULL, provider TEXT NOT NULL, notes "
+    "TEXT NOT NULL, filename TEXT NOT NULL, content BLOB NOT NULL, added_at TEXT NOT NULL)";
+
+const char* const FAMILY_TABLES =
+    "CREATE TABLE family_drafts (draft_key TEXT PRIMARY KEY, fields TEXT NOT NULL);"
+    "CREATE TABLE family_members (id INTEGER PRIMARY KEY, name TEXT, birth_date TEXT, "
+    "contacts TEXT, allergies TEXT, medications TEXT);";
+
+Json person(const char* name)
+{
+    Json values = Json::object();
+    values["name"] = name;
+    return values;
+}
+
+QStringList member_names(const FamilyStore& store)
+{
+    QStringList names;
+    for (const auto& member : store.members())
+        names << qs(member["name"].get<std::string>());
+    return names;
+}
+
+void add_document(const FamilyStore& store, qint64 member_id, const QByteArray& content)
+{
+    auto db = store.connect();
+    db.exec(DOCUMENTS_TABLE);
+    SQLite::Statement insert(db, "INSERT INTO medical_documents (member_id, title, record_date, "
+                                 "provider, notes, filename, content, added_at) VALUES (?, 'Scan', "
+                                 "'2025-01-02', '', '', 'scan.pdf', ?, '2025-01-02T10:00:00')");
+    insert.bind(1, static_cast<int64_t>(member_id));
+    insert.bind(2, content.constData(), int(content.size()));
+    insert.exec();
+}
+
+std::string failure_of(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+// Names in a folder other than the ones a finished operation leaves behind.
+QStringList leftovers(const QString& folder, const QStringList& expected)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                               QDir::NoDotAndDotDot);
+    for (const auto& name : expected)
+        names.removeAll(name);
+    return names;
+}
+
+} // namespace
+
+class BackupStoreTest : public DataFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        DataFolderTest::SetUp();
+        family = std::make_unique<FamilyStore>();
+        ada = family->save(person("Ada"));
+        family->save(person("Grace"));
+        QDir().mkpath(temp_path("out"));
+    }
+
+    QString out(const QString& name) const { return temp_path("out/" + name); }
+
+    // The data folder holds nothing but what belongs there between operations.
+    void expect_no_working_files() const
+    {
+        EXPECT_EQ(leftovers(data_folder(), {"family.db", "backup_history.json", "safety_backups"}),
+                  QStringList());
+        EXPECT_EQ(leftovers(temp_path("out"), {}).filter(".tmp"), QStringList());
+    }
+
+    std::unique_ptr<FamilyStore> family;
+    qint64 ada = 0;
+};
+
+TEST_F(BackupStoreTest, CreateThenInspectRoundTrip)
+{
+    const BackupStore store(*family);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QString archive = store.create(out("family backup.zip"));
+    EXPECT_EQ(archive, QFileInfo(out("family backup.zip")).absoluteFilePath());
+
+    // Members in order, both deflated; the manifest is one separator-form line.
+    const auto members = read_zip(archive);
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0].name, "family.db");
+    EXPECT_EQ(members[1].name, "manifest.json");
+    EXPECT_TRUE(QRegularExpression(R"(^\{"format": "Tillbrook-PHR-backup", "version": 1, )"
+                                   R"("created": "\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d", )"
+                                   R"("sha256": "[0-9a-f]{64}"\}$)")
+                    .match(qs(members[1].data.toStdString()))
+                    .hasMatch())
+        << members[1].data.toStdString();
+    EXPECT_EQ(parse_json(members[1].data.toStdString())["sha256"], sha256_hex(members[0].data));
+    zip_t* zip = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, nullptr);
+    for (zip_uint64_t i = 0; i < 2; ++i) {
+        zip_stat_t stat;
+        zip_stat_index(zip, i, 0, &stat);
+        EXPECT_EQ(stat.comp_method, ZIP_CM_DEFLATE);
+    }
+    zip_discard(zip);
+#ifndef Q_OS_WIN
+    EXPECT_EQ(QFile::permissions(archive) & 0x0077, 0) << "backup is readable by others";
+#endif
+
+    const Json manifest = store.inspect(archive);
+    EXPECT_EQ(manifest["format"], "Tillbrook-PHR-backup");
+    EXPECT_EQ(manifest["version"], 1);
+    const QDateTime created = QDateTime::fromString(qs(manifest["created"].get<std::string>()),
+                                                    QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    EXPECT_GE(created, before);
+    EXPECT_LE(created, QDateTime::currentDateTime());
+    EXPECT_EQ(manifest["members"], 2);
+    EXPECT_EQ(manifest["documents"], 0) << "no documents table in this database";
+    expect_no_working_files();
+
+    const Json history = store.history();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0]["path"], u8(archive));
+    EXPECT_EQ(history[0]["kind"], "Manual backup");
+}
+
+TEST_F(BackupStoreTest, DocumentsAreCountedAndTheirBytesKept)
+{
+    QByteArray scan(300000, '\0');
+    for (qsizetype i = 0; i < scan.size(); ++i)
+        scan[i] = char((i * 7919) % 251);
+    add_document(*family, ada, scan);
+    add_document(*family, ada, "short");
+    const BackupStore store(*family);
+    const QString archive = store.create(out("docs.zip"));
+
+    const CheckedBackup checked = store.checked(archive);
+    EXPECT_EQ(checked.manifest()["documents"], 2);
+    SQLite::Database copy(u8(checked.database_path()), SQLite::OPEN_READONLY);
+    const auto content = copy.execAndGet("SELECT content FROM medical_documents WHERE id = 1");
+    EXPECT_EQ(QByteArray(static_cast<const char*>(content.getBlob()), content.getBytes()), scan);
+}
+
+TEST_F(BackupStoreTest, CheckedCopyLivesExactlyAsLongAsTheCallersBlock)
+{
+    const BackupStore store(*family);
+    const QString archive = store.create(out("scoped.zip"));
+    QString copy;
+    {
+        const CheckedBackup checked = store.checked(archive);
+        copy = checked.database_path();
+        EXPECT_TRUE(QFileInfo::exists(copy));
+        EXPECT_TRUE(copy.startsWith(data_folder()));
+    }
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(copy).absolutePath()));
+
+    try {
+        const CheckedBackup checked = store.checked(archive);
+        copy = checked.database_path();
+        throw std::runtime_error("caller failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(copy).absolutePath()));
+}
+
+TEST_F(BackupStoreTest, CreateRefusesExistingFileAndTheLiveDatabase)
+{
+    const BackupStore store(*family);
+    write_bytes(out("taken.zip"), "keep me");
+    const QByteArray live = read_bytes(family->path());
+
+    const struct
+    {
+        QString destination;
+        const char* message;
+    } cases[] = {
+        {out("taken.zip"), "That backup already exists. Please choose a new filename."},
+        {temp_path("out"), "That backup already exists. Please choose a new filename."},
+        {family->path(), "Choose a backup ZIP file, not the live database."},
+        {data_folder() + "/../TillbrookPHRData/family.db",
+         "Choose a backup ZIP file, not the live database."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.destination.toStdString());
+        EXPECT_EQ(failure_of([&] { store.create(c.destination); }), c.message);
+    }
+    EXPECT_EQ(read_bytes(out("taken.zip")), "keep me");
+    EXPECT_EQ(read_bytes(family->path()), live);
+    EXPECT_TRUE(store.history().empty());
+    expect_no_working_files();
+}
+
+TEST_F(BackupStoreTest, FailedWriteLeavesNothingBehind)
+{
+    const BackupStore store(*family);
+    const std::string error = failure_of([&] { store.create(out("missing folder/b.zip")); });
+    EXPECT_NE(error, "(no error)");
+    EXPECT_FALSE(QFileInfo::exists(out("missing folder/b.zip")));
+    EXPECT_TRUE(store.history().empty());
+    expect_no_working_files();
+}
+
+TEST_F(BackupStoreTest, RefusesMalformedArchivesWithTheirSentences)
+{
+    const BackupStore store(*family);
+    const QString good = store.create(out("good.zip"));
+    const auto members = read_zip(good);
+    const QByteArray database = members[0].data;
+    const QByteArray manifest = members[1].data;
+
+    QByteArray changed = database;
+    changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x01);
+
+    const QString raw = temp_path("raw.db");
+    const QByteArray damaged_index = database_bytes(
+        raw, std::string(FAMILY_TABLES) +
+                 "CREATE TABLE t (x, y); CREATE INDEX t_x ON t (x);"
+                 "INSERT INTO t VALUES (1, 9), (2, 8), (3, 7);"
+                 "PRAGMA writable_schema = ON;"
+                 "UPDATE sqlite_master SET sql = 'CREATE INDEX t_x ON t (y)' WHERE name = 't_x';");
+    QFile::remove(raw);
+    const QByteArray no_family = database_bytes(raw, "CREATE TABLE notes (text TEXT);");
+    QFile::remove(raw);
+    const QByteArray old_columns = database_bytes(
+        raw, "CREATE TABLE family_members (id INTEGER PRIMARY KEY, name TEXT);"
+             "CREATE TABLE family_drafts (draft_key TEXT PRIMARY KEY, fields TEXT NOT NULL);");
+    QFile::remove(raw);
+    std::string eight = FAMILY_TABLES;
+    for (int i = 1; i <= 8; ++i)
+        eight += "INSERT INTO family_members (name) VALUES ('Member " + std::to_string(i) + "');";
+    const QByteArray eight_members = database_bytes(raw, eight);
+    QFile::remove(raw);
+
+    const struct
+    {
+        const char* label;
+        std::vector<ZipMember> members;
+        const char* message;
+    } cases[] = {
+        {"third member",
+         {{"family.db", database}, {"manifest.json", manifest}, {"notes.txt", "hi"}},
+         NOT_SUPPORTED},
+        {"manifest alone", {{"manifest.json", manifest}}, NOT_SUPPORTED},
+        {"folder entry",
+         {{"family.db", database}, {"manifest.json", manifest}, {"extra/", ""}},
+         NOT_SUPPORTED},
+        {"misnamed member", {{"Family.db", database}, {"manifest.json", manifest}}, NOT_SUPPORTED},
+        {"empty archive", {}, NOT_SUPPORTED},
+        {"oversized manifest",
+         {{"family.db", database},
+          {"manifest.json",
+           manifest.chopped(1) + ", \"pad\": \"" + QByteArray(70000, 'x') + "\"}"}},
+         TOO_LARGE_TO_RESTORE},
+        {"manifest not JSON", {{"family.db", database}, {"manifest.json", "{format"}}, NOT_VALID},
+        {"version 2",
+         {{"family.db", database},
+          {"manifest.json", manifest_text(database, "Tillbrook-PHR-backup", "2")}},
+         FORMAT_NOT_SUPPORTED},
+        {"version as text",
+         {{"family.db", database},
+          {"manifest.json", manifest_text(database, "Tillbrook-PHR-backup", "\"1\"")}},
+         FORMAT_NOT_SUPPORTED},
+        {"other format",
+         {{"family.db", database}, {"manifest.json", manifest_text(database, "Other", "1")}},
+         FORMAT_NOT_SUPPORTED},
+        {"manifest is a list",
+         {{"family.db", database}, {"manifest.json", "[1]"}},
+         FORMAT_NOT_SUPPORTED},
+        {"one byte of family.db changed",
+         {{"family.db", changed}, {"manifest.json", manifest}},
+         CHECKSUM},
+        {"family.db not a database",
+         {{"family.db", "plain text, not SQLite"},
+          {"manifest.json", manifest_text("plain text, not SQLite", "Tillbrook-PHR-backup", "1")}},
+         NOT_VALID},
+        {"damaged database",
+         {{"family.db", damaged_index},
+          {"manifest.json", manifest_text(damaged_index, "Tillbrook-PHR-backup", "1")}},
+         "The backup database is damaged."},
+        {"no family tables",
+         {{"family.db", no_family},
+          {"manifest.json", manifest_text(no_family, "Tillbrook-PHR-backup", "1")}},
+         "This backup does not contain Tillbrook family records."},
+        {"old member columns",
+         {{"family.db", old_columns},
+          {"manifest.json", manifest_text(old_columns, "Tillbrook-PHR-backup", "1")}},
+         "The family records are not compatible with this version."},
+        {"eight members",
+         {{"family.db", eight_members},
+          {"manifest.json", manifest_text(eight_members, "Tillbrook-PHR-backup", "1")}},
+         "The backup exceeds the seven-member family limit."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString archive = out(QString::fromLatin1(c.label) + ".zip");
+        write_zip(archive, c.members);
+        EXPECT_EQ(failure_of([&] { store.inspect(archive); }), c.message);
+        expect_no_working_files();
+    }
+}
+
+TEST_F(BackupStoreTest, RefusesFilesThatAreNotIntactArchives)
+{
+    const BackupStore store(*family);
+    const QByteArray database = read_zip(store.create(out("good.zip")))[0].data;
+
+    write_bytes(out("notes.zip"), "These are my notes, not an archive.\n");
+
+    // Stored uncompressed, a flipped byte is caught only by the member's CRC, which libzip
+    // checks when a read reaches the end of the member.
+    write_zip(out("stored.zip"),
+              {{"family.db", database, true},
+               {"manifest.json", manifest_text(database, "Tillbrook-PHR-backup", "1"), true}});
+    QByteArray flipped = read_bytes(out("stored.zip"));
+    const qsizetype data = flipped.indexOf("SQLite format 3");
+    ASSERT_GT(data, 0);
+    flipped[data + 2000] = char(flipped[data + 2000] ^ 0x20);
+    write_bytes(out("flipped.zip"), flipped);
+
+    QByteArray truncated = read_bytes(out("good.zip"));
+    truncated.chop(truncated.size() / 2);
+    write_bytes(out("truncated.zip"), truncated);
+
+    for (const char* name : {"notes.zip", "flipped.zip", "truncated.zip", "absent.zip"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(failure_of([&] { store.inspect(out(name)); }), NOT_VALID);
+        expect_no_working_files();
+    }
+}
+
+TEST_F(BackupStoreTest, DuplicateMemberNameIsNotSupported)
+{
+    const BackupStore store(*family);
+    const auto members = read_zip(store.create(out("good.zip")));
+    write_zip(out("dup.zip"), {members[0], members[1], {"xamily.db", members[0].data}});
+    QByteArray bytes = read_bytes(out("dup.zip"));
+    int renamed = 0;
+    for (qsizetype at = bytes.indexOf("xamily.db"); at >= 0; at = bytes.indexOf("xamily.db", at)) {
+        bytes[at] = 'f';
+        ++renamed;
+    }
+    ASSERT_EQ(renamed, 2); // local and central header
+    write_bytes(out("dup.zip"), bytes);
+    EXPECT_EQ(failure_of([&] { store.inspect(out("dup.zip")); }), NOT_SUPPORTED);
+}
+
+TEST_F(BackupStoreTest, SizeLimitHoldsEvenWhenTheArchiveUnderstatesIt)
+{
+    // A database of about 3 MiB against a limit of 2 MiB.
+    QByteArray blob(3 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < blob.size(); ++i)
+        blob[i] = char((i * 2654435761u) >> 13);
+    add_document(*family, ada, blob);
+    const qint64 limit = 2 * 1024 * 1024;
+    const BackupStore store(*family, limit);
+    const QString archive = store.create(out("big.zip"));
+
+    EXPECT_EQ(failure_of([&] { store.inspect(archive); }), TOO_LARGE_TO_RESTORE);
+
+    QByteArray understated = read_bytes(archive);
+    patch_uncompressed_size(understated, "family.db", 1024 * 1024);
+    write_bytes(out("understated.zip"), understated);
+    EXPECT_EQ(failure_of([&] { store.inspect(out("understated.zip")); }),
+              "This backup is too large.");
+    expect_no_working_files();
+
+    // Up to the limit itself is accepted.
+    EXPECT_EQ(BackupStore(*family, QFileInfo(family->path()).size()).inspect(archive)["members"],
+              2);
+}
+
+TEST_F(BackupStoreTest, RestoreReplacesLiveContentsUnderAnOpenConnection)
+{
+    const BackupStore store(*family);
+    const QString archive = store.create(out("before.zip"));
+
+    // Change the live data afterwards, schema included.
+    family->save(person("Linus"));
+    add_document(*family, ada, "later document");
+    SQLite::Database other(u8(family->path()), SQLite::OPEN_READWRITE, BUSY_TIMEOUT_MS);
+    EXPECT_EQ(other.execAndGet("SELECT COUNT(*) FROM family_members").getInt(), 3);
+
+    const QString safety = store.restore(archive);
+
+    EXPECT_EQ(member_names(*family), QStringList({"Ada", "Grace"}));
+    EXPECT_EQ(other.execAndGet("SELECT COUNT(*) FROM family_members").getInt(), 2);
+    EXPECT_EQ(other
+                  .execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                              "'medical_documents'")
+                  .getInt(),
+              0);
+
+    EXPECT_EQ(QFileInfo(safety).absolutePath(), QDir(data_folder()).filePath("safety_backups"));
+    EXPECT_TRUE(QRegularExpression(R"(^Before_Restore_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d-\d{6}\.zip$)")
+                    .match(QFileInfo(safety).fileName())
+                    .hasMatch())
+        << safety.toStdString();
+#ifndef Q_OS_WIN
+    EXPECT_EQ(QFileInfo(store.safety_backups()).permissions() & 0x0077, 0);
+    EXPECT_EQ(QFile::permissions(safety) & 0x0077, 0);
+#endif
+    const Json history = store.history();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0]["path"], u8(safety));
+    EXPECT_EQ(history[0]["kind"], "Before-restore safety copy");
+
+    // The safety copy brings back exactly what was there before the restore.
+    store.restore(safety);
+    EXPECT_EQ(member_names(*family), QStringList({"Ada", "Grace", "Linus"}));
+    EXPECT_EQ(other.execAndGet("SELECT title FROM medical_documents").getString(), "Scan");
+    expect_no_working_files();
+}
+
+TEST_F(BackupStoreTest, FailedCheckRestoresNothingAndMakesNoSafetyCopy)
+{
+    const BackupStore store(*family);
+    write_bytes(out("bad.zip"), "not an archive");
+    const QByteArray live = read_bytes(family->path());
+    EXPECT_EQ(failure_of([&] { store.restore(out("bad.zip")); }), NOT_VALID);
+    EXPECT_EQ(read_bytes(family->path()), live);
+    EXPECT_FALSE(QFileInfo::exists(store.safety_backups()));
+    EXPECT_TRUE(store.history().empty());
+}
+
+TEST_F(BackupStoreTest, HistoryKeepsTheHundredNewest)
+{
+    const BackupStore store(*family);
+    for (int i = 1; i <= 101; ++i)
+        store.remember(QStringLiteral("/backups/%1.zip").arg(i), "Manual backup");
+    const Json history = store.history();
+    ASSERT_EQ(history.size(), 100u);
+    EXPECT_EQ(history.front()["path"], "/backups/101.zip");
+    EXPECT_EQ(history.back()["path"], "/backups/2.zip");
+    EXPECT_EQ(history.front().size(), 3u);
+    const std::string text = read_bytes(store.history_path()).toStdString();
+    EXPECT_EQ(text.rfind("[\n  {\n    \"path\": \"/backups/101.zip\",\n    \"kind\": ", 0), 0u)
+        << text.substr(0, 80);
+    EXPECT_FALSE(QFileInfo::exists(QDir(data_folder()).filePath("backup_history.tmp")));
+}
+
+TEST_F(BackupStoreTest, UnreadableHistoryReadsEmptyAndIsReplaced)
+{
+    const BackupStore store(*family);
+    for (const QByteArray& text : {QByteArray("{not json"), QByteArray("{\"a\": 1}")}) {
+        write_bytes(store.history_path(), text);
+        EXPECT_TRUE(store.history().empty());
+        store.remember("/backups/é.zip", "Manual backup");
+        ASSERT_EQ(store.history().size(), 1u);
+        EXPECT_EQ(store.history()[0]["path"], "/backups/é.zip");
+        EXPECT_NE(read_bytes(store.history_path()).indexOf("\\u00e9"), -1);
+    }
+}
+
+TEST_F(BackupStoreTest, HistoryFailureNeverFailsTheBackup)
+{
+    const BackupStore store(*family);
+    QDir().mkpath(store.history_path()); // a folder where the file should be
+    const QString archive = store.create(out("still works.zip"));
+    EXPECT_TRUE(QFileInfo::exists(archive));
+    EXPECT_TRUE(store.history().empty());
+}
+
+TEST(BackupDigest, StreamsWholeFileInBlocks)
+{
+    QTemporaryDir folder;
+    const QString small = folder.filePath("abc");
+    write_bytes(small, "abc");
+    EXPECT_EQ(BackupStore::digest(small),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+
+    QByteArray large(qsizetype(BackupStore::BLOCK * 2 + 12345), '\0');
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char(i % 253);
+    const QString big = folder.filePath("big");
+    write_bytes(big, large);
+    EXPECT_EQ(BackupStore::digest(big).toStdString(), sha256_hex(large));
+    EXPECT_THROW(BackupStore::digest(folder.filePath("absent")), std::runtime_error);
+}
