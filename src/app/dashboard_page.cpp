@@ -295,6 +295,7 @@ QWidget* DashboardPage::build_header()
         new HeaderBand(QStringLiteral("Tillbrook PHR - Family Edition"),
                        QStringLiteral("Your Family. Your Health. All in One Place."), this, 23);
     band->setObjectName(QStringLiteral("homeHeader"));
+    style::fill_background(band, style::ACCENT); // again: its style names the object
     brand_title = band->title_label();
     brand_title->setObjectName(QStringLiteral("brandTitle"));
     brand_title->installEventFilter(this);
@@ -313,7 +314,8 @@ QWidget* DashboardPage::build_header()
     emergency->setFlat(true);
     emergency->setCursor(Qt::PointingHandCursor);
     emergency->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: #FFFFFF; color: #B46675; border: none;"
+        QStringLiteral("QPushButton { background-color: #FFFFFF; color: #B46675; "
+                       " border: 2px solid transparent;"
                        " padding: 6px 14px; border-radius: 4px; }"
                        "QPushButton:pressed { background-color: #F7EFF2; }"
                        "QPushButton:focus { border: 2px solid %1; }")

@@ -12,11 +12,12 @@ double g_text_scale = 1.0;
 
 QString button_sheet(const char* face, const char* pressed)
 {
-    return QStringLiteral("QAbstractButton { background-color: %1; color: %3; border: none;"
-                          " padding: 6px 16px; border-radius: 4px; }"
-                          "QAbstractButton:pressed { background-color: %2; }"
-                          "QAbstractButton:focus { border: 2px solid %4; }"
-                          "QAbstractButton:disabled { color: #9AA7B0; }")
+    return QStringLiteral(
+               "QAbstractButton { background-color: %1; color: %3; border: 2px solid transparent;"
+               " padding: 6px 16px; border-radius: 4px; }"
+               "QAbstractButton:pressed { background-color: %2; }"
+               "QAbstractButton:focus { border: 2px solid %4; }"
+               "QAbstractButton:disabled { color: #9AA7B0; }")
         .arg(face, pressed, INK, FOCUS_RING);
 }
 } // namespace

@@ -61,8 +61,8 @@ TEST(Appearance, ThemeRecoloursWidgetsShownLater)
     palette.setColor(QPalette::Window, QColor(0xEF, 0xE3, 0xE7));
     painted.setPalette(palette);
 
-    for (QWidget* w : std::initializer_list<QWidget*>{&band, &accent_button, &secondary,
-                                                      &lower_case, &painted})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{&band, &accent_button, &secondary, &lower_case, &painted})
         w->show();
 
     EXPECT_TRUE(band.styleSheet().contains(QStringLiteral("#E3EDE3")));
@@ -106,8 +106,8 @@ TEST(Appearance, TextSizeScalesFontsAndTreeRows)
         double factor;
         int rows;
     };
-    for (const Case& c : {Case{"Standard", 1.0, 32}, Case{"Large", 1.15, 37},
-                          Case{"Extra Large", 1.3, 42}}) {
+    for (const Case& c :
+         {Case{"Standard", 1.0, 32}, Case{"Large", 1.15, 37}, Case{"Extra Large", 1.3, 42}}) {
         SCOPED_TRACE(c.size);
         {
             Installed installed("Soft Blue", c.size);

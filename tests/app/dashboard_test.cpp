@@ -16,8 +16,7 @@ namespace {
 struct DashboardFixture
 {
     explicit DashboardFixture(QSize size = {1280, 800}, QString name = {})
-        : page([this](const QString& title) { opened << title; },
-               [name] { return name; })
+        : page([this](const QString& title) { opened << title; }, [name] { return name; })
     {
         page.resize(size);
         page.show();
@@ -133,9 +132,9 @@ TEST(Dashboard, ReturnAndSpaceOpenTheFocusedCard)
         QTest::keyClick(d.card(index), key);
     }
     QTest::keyClick(d.card(2), Qt::Key_A);
-    EXPECT_EQ(d.opened, (QStringList{QStringLiteral("Family Members"),
-                                     QStringLiteral("Vitals & Tracking"),
-                                     QStringLiteral("Settings")}));
+    EXPECT_EQ(d.opened,
+              (QStringList{QStringLiteral("Family Members"), QStringLiteral("Vitals & Tracking"),
+                           QStringLiteral("Settings")}));
 }
 
 TEST(Dashboard, TabVisitsOrdinaryCardsInOrderAndRevealsEach)

@@ -15,6 +15,8 @@
 #include "common/text.h"
 #include "store/preferences_store.h"
 #include "test_support.h"
+#include "widgets/header_band.h"
+#include "widgets/style.h"
 
 namespace {
 
@@ -156,9 +158,9 @@ TEST_F(TillbrookAppTest, EveryCardOpensItsSectionAndCloseBoxReturns)
         app.dashboard->home_canvas->ensureWidgetVisible(card, 0, 0);
         QTest::mouseClick(card->description_label(), Qt::LeftButton);
         ASSERT_NE(app.section_window, nullptr);
-        EXPECT_EQ(placeholder_heading(app),
-                  card->destination() == u"Weather" ? QStringLiteral("Settings")
-                                                    : card->destination());
+        EXPECT_EQ(placeholder_heading(app), card->destination() == u"Weather"
+                                                ? QStringLiteral("Settings")
+                                                : card->destination());
         app.close();
         flush_deletions();
         EXPECT_EQ(app.section_window, nullptr);
@@ -258,4 +260,28 @@ TEST_F(TillbrookAppTest, QuietStartWithoutTrayEndsAtOnce)
     app.close_app();
     EXPECT_TRUE(app.closing);
     EXPECT_FALSE(app.isVisible());
+}
+
+TEST_F(TillbrookAppTest, StoredThemeAndTextSizeReachWidgetsMadeAfterStartUp)
+{
+    {
+        FamilyStore family;
+        PreferencesStore(family).save({{"theme", "Soft Lavender"}, {"font_size", "Large"}});
+    }
+    const double standard = style::font(11).pointSizeF();
+    TillbrookApp& app = start();
+    auto* header = app.findChild<QFrame*>(QStringLiteral("homeHeader"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->styleSheet().contains(QStringLiteral("#EAE3F1")));
+
+    app.open_page(QStringLiteral("Backup & Restore"));
+    auto* band = new HeaderBand(QStringLiteral("Later"), {}, app.section_window);
+    band->show();
+    EXPECT_TRUE(band->styleSheet().contains(QStringLiteral("#EAE3F1")));
+    EXPECT_DOUBLE_EQ(band->title_label()->font().pointSizeF(), style::font(17).pointSizeF());
+    EXPECT_DOUBLE_EQ(style::font(11).pointSizeF(), standard * 1.15);
+
+    app.close_section();
+    window.reset();
+    EXPECT_DOUBLE_EQ(style::font(11).pointSizeF(), standard);
 }

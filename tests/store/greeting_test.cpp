@@ -25,8 +25,8 @@ std::string name_error(const Json& value)
 TEST(Greeting, PeriodBoundaries)
 {
     const std::vector<std::tuple<int, int, const char*>> cases{
-        {0, 0, "Good morning"},      {11, 59, "Good morning"},  {12, 0, "Good afternoon"},
-        {17, 59, "Good afternoon"}, {18, 0, "Good evening"},   {23, 59, "Good evening"},
+        {0, 0, "Good morning"},     {11, 59, "Good morning"}, {12, 0, "Good afternoon"},
+        {17, 59, "Good afternoon"}, {18, 0, "Good evening"},  {23, 59, "Good evening"},
     };
     for (const auto& [hour, minute, text] : cases) {
         SCOPED_TRACE(text);
@@ -46,8 +46,12 @@ TEST(CleanName, RulesAndLimits)
     const std::string line = "Enter a name on one line.";
     const std::string length = "Use a name of up to 40 characters.";
     const std::vector<std::pair<Json, std::string>> refused{
-        {"Ann\nMarie", line}, {"Ann\tMarie", line}, {"\x1f", line}, {nullptr, line},
-        {42, line},           {std::string(41, 'x'), length},
+        {"Ann\nMarie", line},
+        {"Ann\tMarie", line},
+        {"\x1f", line},
+        {nullptr, line},
+        {42, line},
+        {std::string(41, 'x'), length},
         // Inner spaces collapse before counting: 20 + 1 + 19 is fine, 20 + 1 + 20 is not.
         {std::string(20, 'x') + "     " + std::string(20, 'y'), length},
     };

@@ -66,11 +66,12 @@ protected:
 TEST_F(PreferencesStoreTest, DefaultsHaveSeventeenKeysInOrder)
 {
     const std::vector<std::string> keys{
-        "display_name",        "welcome_setup_done", "theme",              "font_size",
-        "weather_location",    "weather_unit",       "startup_reminders",  "windows_startup",
-        "appointment_enabled", "appointment_repeat", "appointment_start",  "refill_enabled",
-        "refill_repeat",       "refill_start",       "medication_enabled", "medication_repeat",
-        "medication_times"};
+        "display_name",       "welcome_setup_done", "theme",
+        "font_size",          "weather_location",   "weather_unit",
+        "startup_reminders",  "windows_startup",    "appointment_enabled",
+        "appointment_repeat", "appointment_start",  "refill_enabled",
+        "refill_repeat",      "refill_start",       "medication_enabled",
+        "medication_repeat",  "medication_times"};
     std::vector<std::string> actual;
     for (const auto& [key, value] : DEFAULTS.items())
         actual.push_back(key);
@@ -199,7 +200,8 @@ TEST_F(PreferencesStoreTest, UnreadableStoredRecordFailsToLoad)
     for (const char* fields : {"{not json", "[1, 2]"}) {
         SCOPED_TRACE(fields);
         auto db = family->connect();
-        SQLite::Statement put(db, "INSERT OR REPLACE INTO app_preferences (id, fields) VALUES (1, ?)");
+        SQLite::Statement put(db,
+                              "INSERT OR REPLACE INTO app_preferences (id, fields) VALUES (1, ?)");
         put.bind(1, fields);
         put.exec();
         EXPECT_THROW(store->load(), std::runtime_error);
@@ -208,21 +210,21 @@ TEST_F(PreferencesStoreTest, UnreadableStoredRecordFailsToLoad)
 
 TEST_F(PreferencesStoreTest, CountsOnFreshDatabaseAndWithoutLaterTables)
 {
-    const RecordCounts expected{{"Family Members", 0}, {"Contacts", 0},
-                                {"Medications", 0},    {"Appointments", 0},
+    const RecordCounts expected{{"Family Members", 0},    {"Contacts", 0},
+                                {"Medications", 0},       {"Appointments", 0},
                                 {"Vitals & Tracking", 0}, {"Imported Records", 0}};
     EXPECT_EQ(store->counts(), expected);
 }
 
 TEST_F(PreferencesStoreTest, CountsSavedRecordsAndPicksUpLaterTables)
 {
-    Json ada = {{"name", "Ada"},
-                {"doctor_phone", "902-555-0100"},
-                {"pharmacy", "Corner Drugs"},
-                {"contacts",
-                 {{{"name", "Sam"}}, {{"phone", "902-555-0101"}}, {{"relationship", "Aunt"}}}},
-                {"specialists", {{{"name", "Dr. Lee"}}, {{"clinic", "Only a clinic"}}}},
-                {"medications", {{{"name", "Aspirin"}}, {{"dose", "5 mg"}}}}};
+    Json ada = {
+        {"name", "Ada"},
+        {"doctor_phone", "902-555-0100"},
+        {"pharmacy", "Corner Drugs"},
+        {"contacts", {{{"name", "Sam"}}, {{"phone", "902-555-0101"}}, {{"relationship", "Aunt"}}}},
+        {"specialists", {{{"name", "Dr. Lee"}}, {{"clinic", "Only a clinic"}}}},
+        {"medications", {{{"name", "Aspirin"}}, {{"dose", "5 mg"}}}}};
     family->save(ada);
     family->save({{"name", "Bob"}, {"medications", {{{"name", "Iron"}}}}});
     // Unfinished entries are never counted.
@@ -235,8 +237,8 @@ TEST_F(PreferencesStoreTest, CountsSavedRecordsAndPicksUpLaterTables)
                   "CREATE TABLE medical_documents (id INTEGER PRIMARY KEY, member_id INTEGER);"
                   "INSERT INTO medical_documents (member_id) VALUES (2);");
 
-    const RecordCounts expected{{"Family Members", 2}, {"Contacts", 5},
-                                {"Medications", 2},    {"Appointments", 3},
+    const RecordCounts expected{{"Family Members", 2},    {"Contacts", 5},
+                                {"Medications", 2},       {"Appointments", 3},
                                 {"Vitals & Tracking", 0}, {"Imported Records", 1}};
     EXPECT_EQ(store->counts(), expected);
 }
@@ -267,19 +269,18 @@ TEST_F(PreferencesStoreTest, IntegrityReportsEachProblemOnceInOrder)
     insert_member(*family, "C", "medications", "not json");
     insert_member(*family, "D", "care_support", "[1]");
     insert_member(*family, "E", "allergies", "{}");
-    exec(*family,
-         "CREATE TABLE vital_readings (id INTEGER PRIMARY KEY, member_id INTEGER);"
-         "INSERT INTO vital_readings (member_id) VALUES (1), (99);"
-         "CREATE TABLE profile_activity (id INTEGER PRIMARY KEY, member_id INTEGER);"
-         "INSERT INTO profile_activity (member_id) VALUES (42);"
-         "CREATE TABLE appointments (id INTEGER PRIMARY KEY, member_id INTEGER);"
-         "INSERT INTO appointments (member_id) VALUES (2);"
-         "INSERT INTO family_drafts VALUES ('a', '{broken'), ('b', '[]');"
-         "CREATE TABLE contact_entry_draft (id INTEGER PRIMARY KEY, fields TEXT);"
-         "INSERT INTO contact_entry_draft VALUES (1, 'null');"
-         // A drafts table without a fields column is not read.
-         "CREATE TABLE appointment_drafts (draft_key TEXT, body TEXT);"
-         "INSERT INTO appointment_drafts VALUES ('x', 'junk');");
+    exec(*family, "CREATE TABLE vital_readings (id INTEGER PRIMARY KEY, member_id INTEGER);"
+                  "INSERT INTO vital_readings (member_id) VALUES (1), (99);"
+                  "CREATE TABLE profile_activity (id INTEGER PRIMARY KEY, member_id INTEGER);"
+                  "INSERT INTO profile_activity (member_id) VALUES (42);"
+                  "CREATE TABLE appointments (id INTEGER PRIMARY KEY, member_id INTEGER);"
+                  "INSERT INTO appointments (member_id) VALUES (2);"
+                  "INSERT INTO family_drafts VALUES ('a', '{broken'), ('b', '[]');"
+                  "CREATE TABLE contact_entry_draft (id INTEGER PRIMARY KEY, fields TEXT);"
+                  "INSERT INTO contact_entry_draft VALUES (1, 'null');"
+                  // A drafts table without a fields column is not read.
+                  "CREATE TABLE appointment_drafts (draft_key TEXT, body TEXT);"
+                  "INSERT INTO appointment_drafts VALUES ('x', 'junk');");
 
     const QStringList expected{
         "A family profile has unreadable care support.",
