@@ -210,6 +210,10 @@ void TillbrookApp::open_page(const QString& title)
 
     // Each section's page takes the place of its placeholder here as it is built; pages get
     // the frame as parent and, where the route says so, the FamilyStore opened above.
+    // Family Members and Settings/Weather are also remembered for the leaving rules; Weather
+    // focuses the settings page's city box once the event loop is idle; Emergency Mode opens
+    // the emergency report at once with close_section as its on_close; Help gets a navigate
+    // callback that closes this section and opens the destination.
     QWidget* content = nullptr;
     try {
         switch (route.section) {
