@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* ROW_HEIGHT_PROPERTY = "tillbrookRowHeight";
-
 QString preference_text(const Json& preferences, const char* key)
 {
     return preferences.is_object() ? text_field(preferences, key) : QString();
@@ -104,13 +102,11 @@ void Appearance::apply(QWidget* widget) const
     }
 
     if (auto* tree = qobject_cast<QTreeView*>(widget)) {
-        const int height = style::tree_row_height();
-        const QString rule = QStringLiteral("\nQTreeView::item { height: %1px; }").arg(height);
-        if (tree->property(ROW_HEIGHT_PROPERTY).toInt() != height ||
-            !tree->styleSheet().contains(rule)) {
-            tree->setProperty(ROW_HEIGHT_PROPERTY, height);
+        // Rows sized for the text; added once, after whatever the tree's own style says.
+        const QString rule =
+            QStringLiteral("\nQTreeView::item { height: %1px; }").arg(style::tree_row_height());
+        if (!tree->styleSheet().contains(rule))
             tree->setStyleSheet(tree->styleSheet() + rule);
-        }
     }
 }
 
