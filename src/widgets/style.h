@@ -25,6 +25,13 @@ inline constexpr const char* FONT_FAMILY = "Segoe UI";
 double text_scale();
 void set_text_scale(double factor);
 
+// Tree-view row height: 32 pixels grown by the text-size factor (32, 37 or 42).
+int tree_row_height();
+
+// The pale tint of an accent colour: each component c becomes c * 0.2 + 204, written as
+// "#rrggbb" in lower case. Used for the coloured strips of cards.
+QString soft_colour(const QColor& accent);
+
 // "Segoe UI" at a point size, grown by the text-size factor; Qt falls back to the system
 // sans font where Segoe UI is missing.
 QFont font(double points, bool bold = false);

@@ -1,0 +1,443 @@
+#include "app/dashboard_page.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "store/greeting.h"
+#include "widgets/header_band.h"
+#include "widgets/style.h"
+
+const std::array<DashboardCardSpec, 11> DASHBOARD_CARDS{{
+    {"Family Members", "Add and manage family profiles and health details.", "\u265F", "#9075A2",
+     "Family Members"},
+    {"Contacts", "Keep doctors, specialists, caregivers, and important contacts together.",
+     "\u260E", "#608E79", "Contacts"},
+    {"Appointments", "Track upcoming visits, reminders, and appointment details.", "\u25A6",
+     "#649ABD", "Appointments"},
+    {"Medications", "Manage current medications, schedules, and renewals.", "\u271A", "#B57291",
+     "Medications"},
+    {"Vitals & Tracking", "Track health readings and important trends.", "\u2665", "#BD6C7D",
+     "Vitals & Tracking"},
+    {"Medical Records & Reports", "Review health records, summaries, and printable reports.",
+     "\u25A4", "#B3957D", "Medical Records & Reports"},
+    {"Backup & Restore", "Back up or restore your Tillbrook data.", "\u21BB", "#729898",
+     "Backup & Restore"},
+    {"Settings", "Tillbrook preferences and options.", "\u2699", "#8593A0", "Settings"},
+    {"Help & Support", "Help using Tillbrook and support information.", "?", "#9480AE",
+     "Help & Support"},
+    {"Important Information & Upcoming",
+     "Keep useful family health information, upcoming appointments, and reminders together.",
+     "\u25F7", "#7897B7", "Important Information & Upcoming"},
+    {"Weather", "Open a local forecast using your weather preferences.", "\u2601", "#639CB7",
+     "Weather"},
+}};
+
+namespace {
+
+constexpr const char* WIDE_CARD = "Important Information & Upcoming";
+constexpr const char* CARD_BORDER = "#E6E8EB";
+constexpr int CARD_HEIGHT = 145;
+constexpr int NARROW_CARD_HEIGHT = 180;
+constexpr int NARROW_CARD_WIDTH = 270;
+constexpr int WIDE_CARD_HEIGHT = 320;
+constexpr int REVEAL_MARGIN = 12;
+
+// The 56 x 56 house-and-heart mark at the left of the header.
+class BrandMark : public QWidget
+{
+public:
+    explicit BrandMark(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("brandMark"));
+        setFixedSize(56, 56);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QRectF(1, 1, 54, 54));
+        const QPointF house[] = {{10, 27}, {28, 11}, {46, 27}, {42, 27},
+                                 {42, 45}, {14, 45}, {14, 27}};
+        painter.setBrush(QColor(0x93, 0x7E, 0x99));
+        painter.drawPolygon(house, 7);
+        painter.setPen(Qt::white);
+        painter.setFont(style::font(17));
+        painter.drawText(QRectF(0, 13, 56, 40), Qt::AlignCenter, QStringLiteral("\u2665"));
+    }
+};
+
+QLabel* make_label(const QString& text, QWidget* parent, double points, bool bold,
+                   const char* colour, const char* name)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    style::style_label(label, points, bold, colour);
+    return label;
+}
+
+} // namespace
+
+QString clock_text(const QDateTime& moment)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+        .toString(moment, QStringLiteral("dddd, MMMM dd, yyyy  hh:mm AP"));
+}
+
+// --- DashboardCard ---------------------------------------------------------------------------
+
+DashboardCard::DashboardCard(const DashboardCardSpec& spec, bool wide, QWidget* parent)
+    : QFrame(parent), m_destination(QString::fromUtf8(spec.destination)), m_wide(wide)
+{
+    setObjectName(QStringLiteral("card:") + QString::fromUtf8(spec.title));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("DashboardCard { background-color: #FFFFFF;"
+                                 " border: 1px solid %1; }"
+                                 "DashboardCard:focus { border: 1px solid %2; }")
+                      .arg(QLatin1String(CARD_BORDER), QLatin1String(style::FOCUS_RING)));
+    // Ignored width: the grid alone decides it, so the columns stay equal. An ordinary card
+    // fills its grid cell, so the Weather card matches the wide card beside it.
+    setSizePolicy(QSizePolicy::Ignored, wide ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+    if (wide)
+        setFixedHeight(WIDE_CARD_HEIGHT);
+    else
+        setMinimumHeight(CARD_HEIGHT);
+    setFocusPolicy(wide ? Qt::NoFocus : Qt::StrongFocus);
+    setCursor(wide ? Qt::ArrowCursor : Qt::PointingHandCursor);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+
+    auto* strip = new QFrame(this);
+    strip->setObjectName(QStringLiteral("cardStrip"));
+    strip->setFixedHeight(5);
+    strip->setStyleSheet(QStringLiteral("background-color: %1; border: none;")
+                             .arg(style::soft_colour(QColor(QLatin1String(spec.accent)))));
+    column->addWidget(strip);
+
+    auto* body = new QWidget(this);
+    auto* body_layout = new QVBoxLayout(body);
+    body_layout->setContentsMargins(16, 12, 16, 12);
+    body_layout->setSpacing(8);
+
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(10);
+    auto* icon = make_label(QString::fromUtf8(spec.icon), body, 15, true, spec.accent, "cardIcon");
+    icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    heading->addWidget(icon, 0, Qt::AlignTop);
+    m_title = make_label(QString::fromUtf8(spec.title), body, 11, true, style::INK, "cardTitle");
+    m_title->setWordWrap(true);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    heading->addWidget(m_title, 1);
+    body_layout->addLayout(heading);
+
+    m_inner = new QWidget(body);
+    m_inner->setObjectName(QStringLiteral("cardInner"));
+    auto* inner_layout = new QVBoxLayout(m_inner);
+    inner_layout->setContentsMargins(0, 0, 0, 0);
+    if (!wide) {
+        m_description = make_label(QString::fromUtf8(spec.description), m_inner, 11, false,
+                                   style::BODY_TEXT, "cardDescription");
+        m_description->setWordWrap(true);
+        m_description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        inner_layout->addWidget(m_description);
+        inner_layout->addStretch(1);
+    }
+    body_layout->addWidget(m_inner, 1);
+    column->addWidget(body, 1);
+
+    if (!wide) {
+        // Every part of the card opens it, not only its border.
+        for (QWidget* child : findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+}
+
+bool DashboardCard::handle_mouse(QEvent* event)
+{
+    const auto type = event->type();
+    if (m_wide || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+                   type != QEvent::MouseButtonDblClick))
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    if (type == QEvent::MouseButtonPress)
+        Q_EMIT activated(m_destination);
+    return true;
+}
+
+bool DashboardCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (handle_mouse(event))
+        return true;
+    return QFrame::eventFilter(watched, event);
+}
+
+void DashboardCard::mousePressEvent(QMouseEvent* event)
+{
+    if (!handle_mouse(event))
+        QFrame::mousePressEvent(event);
+}
+
+void DashboardCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!handle_mouse(event))
+        QFrame::mouseReleaseEvent(event);
+}
+
+void DashboardCard::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (!m_wide && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        Q_EMIT activated(m_destination);
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void DashboardCard::focusInEvent(QFocusEvent* event)
+{
+    QFrame::focusInEvent(event);
+    if (!m_wide)
+        Q_EMIT focused(this);
+}
+
+void DashboardCard::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    if (!m_wide)
+        setMinimumHeight(width() < NARROW_CARD_WIDTH ? NARROW_CARD_HEIGHT : CARD_HEIGHT);
+}
+
+QSize DashboardCard::sizeHint() const
+{
+    // The card's height never follows its content.
+    return {QFrame::sizeHint().width(), minimumHeight()};
+}
+
+// --- DashboardPage ---------------------------------------------------------------------------
+
+DashboardPage::DashboardPage(OpenPage open_page, DisplayName display_name, QWidget* parent)
+    : QWidget(parent), m_open_page(std::move(open_page)), m_display_name(std::move(display_name)),
+      m_now([] { return QDateTime::currentDateTime(); })
+{
+    setObjectName(QStringLiteral("dashboard"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    show_home();
+}
+
+DashboardPage::~DashboardPage()
+{
+    clear_page();
+}
+
+void DashboardPage::clear_page()
+{
+    // The weather card, once it exists, is stopped here as well.
+    delete clock_job;
+    clock_job = nullptr;
+    dashboard_cards.clear();
+    clock_label = greeting_label = brand_title = weather_label = nullptr;
+    upcoming_frame = nullptr;
+    home_canvas = nullptr;
+    m_content = nullptr;
+    while (QLayoutItem* item = layout()->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+void DashboardPage::show_home()
+{
+    clear_page();
+    layout()->addWidget(build_header());
+
+    home_canvas = new HomeCanvas(this);
+    home_canvas->setObjectName(QStringLiteral("homeCanvas"));
+    home_canvas->setFrameShape(QFrame::NoFrame);
+    home_canvas->setWidgetResizable(true);
+    home_canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    home_canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    home_canvas->verticalScrollBar()->setSingleStep(SCROLL_STEP);
+    home_canvas->setWidget(build_content());
+    home_canvas->viewport()->installEventFilter(this);
+    layout()->addWidget(home_canvas);
+
+    clock_job = new QTimer(this);
+    clock_job->setSingleShot(true);
+    connect(clock_job, &QTimer::timeout, this, &DashboardPage::update_home_clock);
+    update_home_clock();
+    // The weather card is created on weather_label here once the weather lookup exists.
+}
+
+QWidget* DashboardPage::build_header()
+{
+    auto* band =
+        new HeaderBand(QStringLiteral("Tillbrook PHR - Family Edition"),
+                       QStringLiteral("Your Family. Your Health. All in One Place."), this, 23);
+    band->setObjectName(QStringLiteral("homeHeader"));
+    style::fill_background(band, style::ACCENT); // again: its style names the object
+    brand_title = band->title_label();
+    brand_title->setObjectName(QStringLiteral("brandTitle"));
+    brand_title->installEventFilter(this);
+    static_cast<QHBoxLayout*>(band->layout())
+        ->insertWidget(0, new BrandMark(band), 0, Qt::AlignVCenter);
+
+    auto* right = new QVBoxLayout;
+    right->setSpacing(8);
+    clock_label = make_label(QString(), band, 10, false, style::BODY_TEXT, "clockLabel");
+    clock_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    right->addWidget(clock_label);
+
+    auto* emergency = new QPushButton(QStringLiteral("Emergency Mode"), band);
+    emergency->setObjectName(QStringLiteral("emergencyButton"));
+    emergency->setFont(style::font(9, true));
+    emergency->setFlat(true);
+    emergency->setCursor(Qt::PointingHandCursor);
+    emergency->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: #FFFFFF; color: #B46675; "
+                       " border: 2px solid transparent;"
+                       " padding: 6px 14px; border-radius: 4px; }"
+                       "QPushButton:pressed { background-color: #F7EFF2; }"
+                       "QPushButton:focus { border: 2px solid %1; }")
+            .arg(QLatin1String(style::FOCUS_RING)));
+    connect(emergency, &QPushButton::clicked, this,
+            [this] { m_open_page(QStringLiteral("Emergency Mode")); });
+    right->addWidget(emergency, 0, Qt::AlignRight);
+    band->trailing()->addLayout(right);
+    return band;
+}
+
+QWidget* DashboardPage::build_content()
+{
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("homeContent"));
+    m_content->setAttribute(Qt::WA_StyledBackground, true);
+    m_content->setStyleSheet(QStringLiteral("QWidget#homeContent { background-color: %1; }")
+                                 .arg(QLatin1String(style::PAGE_BACKGROUND)));
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(32, 24, 32, 32);
+    column->setSpacing(6);
+
+    greeting_label = make_label(QString(), m_content, 20, true, style::INK, "greetingLabel");
+    greeting_label->setWordWrap(true);
+    column->addWidget(greeting_label);
+    auto* intro = make_label(QStringLiteral("Your central place to organize and manage your "
+                                            "family's important health information."),
+                             m_content, 11, false, style::BODY_TEXT, "introLabel");
+    intro->setWordWrap(true);
+    column->addWidget(intro);
+    column->addSpacing(18);
+
+    auto* grid = new QGridLayout;
+    grid->setSpacing(18);
+    for (int c = 0; c < 3; ++c)
+        grid->setColumnStretch(c, 1);
+    int slot = 0;
+    for (const auto& spec : DASHBOARD_CARDS) {
+        const bool wide = QLatin1String(spec.destination) == QLatin1String(WIDE_CARD);
+        auto* card = new DashboardCard(spec, wide, m_content);
+        const int span = wide ? 2 : 1;
+        grid->addWidget(card, slot / 3, slot % 3, 1, span);
+        slot += span;
+        dashboard_cards << card;
+        if (wide) {
+            upcoming_frame = card->inner();
+            // The upcoming summary, once it exists, is built in upcoming_frame and keeps its
+            // own wheel scrolling.
+            upcoming_frame->installEventFilter(this);
+            continue;
+        }
+        if (card->destination() == u"Weather")
+            weather_label = card->description_label();
+        connect(card, &DashboardCard::activated, this,
+                [this](const QString& destination) { m_open_page(destination); });
+        connect(card, &DashboardCard::focused, this, &DashboardPage::reveal_card);
+    }
+    column->addLayout(grid);
+    column->addStretch(1);
+
+    // The wheel scrolls the dashboard from anywhere on it but the upcoming summary, which
+    // scrolls its own text.
+    m_content->installEventFilter(this);
+    for (QWidget* child : m_content->findChildren<QWidget*>()) {
+        if (child != upcoming_frame && !upcoming_frame->isAncestorOf(child))
+            child->installEventFilter(this);
+    }
+    return m_content;
+}
+
+bool DashboardPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel && watched != brand_title) {
+        // Wheel turns over the upcoming summary stay there, even at its ends.
+        if (watched == upcoming_frame)
+            return true;
+        scroll_home(static_cast<QWheelEvent*>(event)->angleDelta().y());
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::Resize && watched == brand_title) {
+        // A narrow header gets a smaller product name so it stays on a line or two.
+        const double points = brand_title->width() < 480 ? 18 : 23;
+        if (brand_title->font().pointSizeF() != style::font(points, true).pointSizeF())
+            brand_title->setFont(style::font(points, true));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DashboardPage::scroll_home(int delta)
+{
+    if (!home_canvas)
+        return;
+    const int notches = delta / 120; // truncates towards zero
+    QScrollBar* bar = home_canvas->verticalScrollBar();
+    bar->setValue(bar->value() - notches * 3 * SCROLL_STEP);
+}
+
+void DashboardPage::reveal_card(QWidget* card)
+{
+    if (!home_canvas || !m_content || m_content->height() <= 0)
+        return;
+    QScrollBar* bar = home_canvas->verticalScrollBar();
+    const int top = card->mapTo(m_content, QPoint(0, 0)).y();
+    const int view_top = bar->value();
+    const int view_bottom = view_top + home_canvas->viewport()->height();
+    if (top < view_top || top + card->height() > view_bottom)
+        bar->setValue(top - REVEAL_MARGIN);
+}
+
+void DashboardPage::update_home_clock()
+{
+    const QDateTime now = m_now();
+    // The upcoming summary refreshes here once it exists.
+    clock_label->setText(clock_text(now));
+    QString text;
+    try {
+        text = greeting(m_display_name ? m_display_name() : QString(), now);
+    } catch (const std::exception&) {
+        // Unreadable preferences or a stored name that is no longer valid: greet without it.
+        text = greeting(QString(), now);
+    }
+    greeting_label->setText(text);
+    clock_job->start(CLOCK_INTERVAL_MS);
+}

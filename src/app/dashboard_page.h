@@ -1,0 +1,135 @@
+#pragma once
+
+#include <array>
+#include <functional>
+
+#include <QDateTime>
+#include <QFrame>
+#include <QList>
+#include <QScrollArea>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+struct DashboardCardSpec
+{
+    const char* title;
+    const char* description;
+    const char* icon;
+    const char* accent;
+    const char* destination;
+};
+
+// The dashboard's cards in display order; the "Important Information & Upcoming" card is the
+// wide one.
+extern const std::array<DashboardCardSpec, 11> DASHBOARD_CARDS;
+
+// One card of the dashboard grid. Ordinary cards open their destination on a click anywhere
+// in them or on Return/Space while focused; the wide card only hosts content.
+class DashboardCard : public QFrame
+{
+    Q_OBJECT
+public:
+    DashboardCard(const DashboardCardSpec& spec, bool wide, QWidget* parent = nullptr);
+
+    QString destination() const { return m_destination; }
+    bool is_wide() const { return m_wide; }
+    QLabel* title_label() const { return m_title; }
+    QLabel* description_label() const { return m_description; }
+    // The area under the heading; the wide card's content goes here.
+    QWidget* inner() const { return m_inner; }
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void activated(const QString& destination);
+    void focused(DashboardCard* card);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool handle_mouse(QEvent* event);
+
+    QString m_destination;
+    bool m_wide;
+    QLabel* m_title;
+    QLabel* m_description = nullptr;
+    QWidget* m_inner;
+};
+
+// The scrolling canvas of the dashboard. Keyboard focus moves keep the scroll position: the
+// dashboard places a focused card itself.
+class HomeCanvas : public QScrollArea
+{
+    Q_OBJECT
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
+// The home screen: header with the brand, clock and Emergency Mode button, the greeting and
+// the card grid. Built once; hidden while a section is open.
+class DashboardPage : public QWidget
+{
+    Q_OBJECT
+public:
+    using OpenPage = std::function<void(const QString& title)>;
+    // The stored welcome name; may throw when the preferences cannot be read.
+    using DisplayName = std::function<QString()>;
+    using Clock = std::function<QDateTime()>;
+
+    DashboardPage(OpenPage open_page, DisplayName display_name, QWidget* parent = nullptr);
+    ~DashboardPage() override;
+
+    // Builds (or rebuilds) the dashboard.
+    void show_home();
+    // Stops the dashboard's timers and removes its contents.
+    void clear_page();
+    // Refreshes the clock and the greeting and schedules the next tick in 30 s.
+    void update_home_clock();
+    // Scrolls three 24-pixel steps per whole wheel notch (120 units), up for a positive delta.
+    void scroll_home(int delta);
+    // Scrolls so that a card hidden (wholly or partly) sits 12 pixels below the top of view.
+    void reveal_card(QWidget* card);
+
+    // Tests fix the time.
+    void set_clock(Clock clock) { m_now = std::move(clock); }
+
+    QLabel* clock_label = nullptr;
+    QLabel* greeting_label = nullptr;
+    QLabel* brand_title = nullptr;
+    // The Weather card's description; the weather lookup writes its result here.
+    QLabel* weather_label = nullptr;
+    // Inner frame of the wide card, where the upcoming summary lives.
+    QWidget* upcoming_frame = nullptr;
+    HomeCanvas* home_canvas = nullptr;
+    QList<DashboardCard*> dashboard_cards;
+    QTimer* clock_job = nullptr;
+
+    static constexpr int CLOCK_INTERVAL_MS = 30000;
+    static constexpr int SCROLL_STEP = 24;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* build_header();
+    QWidget* build_content();
+
+    OpenPage m_open_page;
+    DisplayName m_display_name;
+    Clock m_now;
+    QWidget* m_content = nullptr;
+};
+
+// The clock text: "Sunday, March 01, 2026  09:05 AM".
+QString clock_text(const QDateTime& moment);

@@ -1,0 +1,332 @@
+#include "store/preferences_store.h"
+
+#include <QRegularExpression>
+
+#include "common/errors.h"
+#include "common/text.h"
+#include "store/greeting.h"
+
+const Json DEFAULTS = {
+    {"display_name", ""},
+    {"welcome_setup_done", false},
+    {"theme", "Soft Rose"},
+    {"font_size", "Standard"},
+    {"weather_location", ""},
+    {"weather_unit", "C"},
+    {"startup_reminders", true},
+    {"windows_startup", false},
+    {"appointment_enabled", false},
+    {"appointment_repeat", "Once per day"},
+    {"appointment_start", "1 day before"},
+    {"refill_enabled", false},
+    {"refill_repeat", "Once per day"},
+    {"refill_start", "7 days before"},
+    {"medication_enabled", false},
+    {"medication_repeat", "Once only"},
+    {"medication_times", Json::object()},
+};
+
+namespace {
+
+constexpr const char* CREATE_TABLES = R"sql(
+CREATE TABLE IF NOT EXISTS app_preferences (
+    id INTEGER PRIMARY KEY CHECK(id = 1),
+    fields TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS reminder_receipts (
+    reminder_key TEXT PRIMARY KEY,
+    shown_at TEXT NOT NULL
+);
+)sql";
+
+// Tables written by later parts of the program; any of them may be missing from a file.
+constexpr std::array<std::pair<const char*, const char*>, 3> COUNTED_TABLES{{
+    {"appointments", "Appointments"},
+    {"vital_readings", "Vitals & Tracking"},
+    {"medical_documents", "Imported Records"},
+}};
+constexpr std::array<const char*, 4> MEMBER_LINKED_TABLES{"appointments", "vital_readings",
+                                                          "medical_documents", "profile_activity"};
+constexpr std::array<const char*, 7> FIELDS_TABLES{
+    "family_drafts",           "appointment_drafts",  "vital_drafts",   "medication_editor_drafts",
+    "medical_document_drafts", "contact_entry_draft", "app_preferences"};
+// Member columns checked by the integrity report, in report order.
+constexpr std::array<const char*, 6> CHECKED_MEMBER_COLUMNS{
+    "contacts", "specialists", "medications", "allergies", "conditions", "care_support"};
+
+bool is_choice(const Json& value, const auto& choices)
+{
+    if (!value.is_string())
+        return false;
+    const auto& text = value.get_ref<const std::string&>();
+    for (const char* choice : choices) {
+        if (text == choice)
+            return true;
+    }
+    return false;
+}
+
+// Stored text of a free-text value: strings as they are, other values as their JSON text.
+QString text_form(const Json& value)
+{
+    if (value.is_null())
+        return {};
+    if (value.is_string())
+        return qs(value.get_ref<const std::string&>());
+    return qs(value.dump());
+}
+
+bool is_time_hhmm(const Json& value)
+{
+    static const QRegularExpression pattern(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]$"));
+    return value.is_string() && pattern.match(qs(value.get_ref<const std::string&>())).hasMatch();
+}
+
+bool table_exists(SQLite::Database& db, const char* table)
+{
+    SQLite::Statement query(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    query.bind(1, table);
+    return query.executeStep();
+}
+
+QStringList table_columns(SQLite::Database& db, const char* table)
+{
+    SQLite::Statement query(db, std::string("PRAGMA table_info(") + table + ")");
+    QStringList columns;
+    while (query.executeStep())
+        columns << qs(query.getColumn("name").getString());
+    return columns;
+}
+
+qint64 row_count(SQLite::Database& db, const char* table)
+{
+    SQLite::Statement query(db, std::string("SELECT COUNT(*) FROM ") + table);
+    query.executeStep();
+    return query.getColumn(0).getInt64();
+}
+
+// A member's list column; anything else reads as empty.
+const Json& list_of(const Json& member, const char* key)
+{
+    static const Json empty = Json::array();
+    auto it = member.find(key);
+    return it != member.end() && it->is_array() ? *it : empty;
+}
+
+bool not_empty(const Json& record, const char* a, const char* b)
+{
+    return !text_field(record, a).isEmpty() || !text_field(record, b).isEmpty();
+}
+
+// Decodes a stored JSON column; nothing for NULL or text that is not JSON.
+std::optional<Json> decode(const SQLite::Column& column)
+{
+    if (column.isNull())
+        return std::nullopt;
+    try {
+        return parse_json(column.getString());
+    } catch (const Json::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool is_list_of_maps(const Json& value)
+{
+    if (!value.is_array())
+        return false;
+    for (const auto& item : value) {
+        if (!item.is_object())
+            return false;
+    }
+    return true;
+}
+
+QString spaced(const char* name)
+{
+    return QString::fromLatin1(name).replace(u'_', u' ');
+}
+
+} // namespace
+
+Json validate_preferences(const Json& values)
+{
+    if (!values.is_object())
+        throw std::invalid_argument("preferences must be a JSON object");
+    Json record = DEFAULTS;
+    for (const auto& [key, value] : values.items())
+        record[key] = value;
+
+    if (!is_choice(record["theme"], THEMES) || !is_choice(record["font_size"], FONTS) ||
+        !is_choice(record["weather_unit"], WEATHER_UNITS) ||
+        !is_choice(record["appointment_repeat"], REPEATS) ||
+        !is_choice(record["refill_repeat"], REPEATS) ||
+        !is_choice(record["appointment_start"], STARTS) ||
+        !is_choice(record["refill_start"], STARTS) ||
+        !is_choice(record["medication_repeat"], MEDICATION_REPEATS))
+        throw ValidationError("Please choose a value from each preference list.");
+
+    record["display_name"] = u8(clean_name(record["display_name"]));
+
+    if (!record["welcome_setup_done"].is_boolean())
+        throw ValidationError("Invalid welcome preference.");
+
+    record["weather_location"] = u8(text_form(record["weather_location"]).trimmed());
+
+    for (const char* key : {"appointment_enabled", "refill_enabled", "medication_enabled",
+                            "startup_reminders", "windows_startup"}) {
+        if (!record[key].is_boolean())
+            throw ValidationError("Use the reminder checkboxes.");
+    }
+
+    const Json& times = record["medication_times"];
+    if (!times.is_object())
+        throw ValidationError("Medication times could not be saved.");
+    for (const auto& [key, list] : times.items()) {
+        if (!list.is_array())
+            throw ValidationError("Enter medication times as HH:MM, separated by commas.");
+        for (const auto& time : list) {
+            if (!is_time_hhmm(time))
+                throw ValidationError("Enter medication times such as 08:00, 20:00.");
+        }
+    }
+    return record;
+}
+
+PreferencesStore::PreferencesStore(FamilyStore family_store) : family(std::move(family_store))
+{
+    auto db = family.connect();
+    db.exec(CREATE_TABLES);
+}
+
+Json PreferencesStore::load() const
+{
+    Json record = DEFAULTS;
+    auto db = family.connect();
+    SQLite::Statement query(db, "SELECT fields FROM app_preferences WHERE id = 1");
+    if (!query.executeStep())
+        return record;
+    Json stored;
+    try {
+        stored = parse_json(query.getColumn(0).getString());
+    } catch (const Json::exception&) {
+        throw std::runtime_error("The saved preferences are damaged and could not be read.");
+    }
+    if (!stored.is_object())
+        throw std::runtime_error("The saved preferences are damaged and could not be read.");
+    for (const auto& [key, value] : stored.items())
+        record[key] = value;
+    return record;
+}
+
+Json PreferencesStore::save(const Json& values) const
+{
+    const Json record = validate_preferences(values);
+    auto db = family.connect();
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Statement upsert(db, "INSERT INTO app_preferences (id, fields) VALUES (1, ?) "
+                                 "ON CONFLICT(id) DO UPDATE SET fields = excluded.fields");
+    // Non-ASCII written as \u escapes, so the stored text is plain ASCII.
+    upsert.bind(1, record.dump(-1, ' ', true));
+    upsert.exec();
+    transaction.commit();
+    return record;
+}
+
+RecordCounts PreferencesStore::counts() const
+{
+    const Json members = family.members();
+    qint64 contacts = 0;
+    qint64 medications = 0;
+    for (const auto& member : members) {
+        for (const auto& contact : list_of(member, "contacts"))
+            contacts += not_empty(contact, "name", "phone");
+        for (const auto& specialist : list_of(member, "specialists"))
+            contacts += not_empty(specialist, "name", "phone");
+        contacts += not_empty(member, "doctor_name", "doctor_phone");
+        contacts += not_empty(member, "pharmacy", "pharmacy_phone");
+        for (const auto& medication : list_of(member, "medications"))
+            medications += !text_field(medication, "name").isEmpty();
+    }
+
+    RecordCounts result{{QStringLiteral("Family Members"), qint64(members.size())},
+                        {QStringLiteral("Contacts"), contacts},
+                        {QStringLiteral("Medications"), medications}};
+    auto db = family.connect();
+    for (const auto& [table, label] : COUNTED_TABLES)
+        result.emplace_back(QString::fromUtf8(label),
+                            table_exists(db, table) ? row_count(db, table) : 0);
+    return result;
+}
+
+QStringList PreferencesStore::integrity() const
+{
+    QStringList problems;
+    auto report = [&](const QString& sentence) {
+        if (!problems.contains(sentence))
+            problems << sentence;
+    };
+
+    SQLite::Database db(u8(family.path()), SQLite::OPEN_READONLY, BUSY_TIMEOUT_MS);
+
+    {
+        SQLite::Statement check(db, "PRAGMA integrity_check");
+        QStringList lines;
+        while (check.executeStep())
+            lines << qs(check.getColumn(0).getString());
+        if (lines != QStringList{QStringLiteral("ok")})
+            report(QStringLiteral("Database integrity check did not pass."));
+    }
+
+    const bool have_members = table_exists(db, "family_members");
+    if (!have_members || !table_exists(db, "family_drafts"))
+        report(QStringLiteral("Required family tables are missing."));
+
+    if (have_members) {
+        if (row_count(db, "family_members") > MAX_MEMBERS)
+            report(QStringLiteral("More than seven family members are saved."));
+
+        const QStringList columns = table_columns(db, "family_members");
+        SQLite::Statement rows(db, "SELECT * FROM family_members ORDER BY id");
+        while (rows.executeStep()) {
+            for (const char* column : CHECKED_MEMBER_COLUMNS) {
+                bool readable = false;
+                if (columns.contains(QLatin1String(column))) {
+                    const auto value = decode(rows.getColumn(column));
+                    readable = value && (std::string_view(column) == "care_support"
+                                             ? value->is_object()
+                                             : is_list_of_maps(*value));
+                }
+                if (!readable)
+                    report(
+                        QStringLiteral("A family profile has unreadable %1.").arg(spaced(column)));
+            }
+        }
+
+        for (const char* table : MEMBER_LINKED_TABLES) {
+            if (!table_exists(db, table))
+                continue;
+            SQLite::Statement orphans(
+                db, std::string("SELECT 1 FROM ") + table +
+                        " AS t WHERE NOT EXISTS (SELECT 1 FROM family_members AS m"
+                        " WHERE m.id = t.member_id) LIMIT 1");
+            if (orphans.executeStep())
+                report(
+                    QStringLiteral("Some %1 have no matching family member.").arg(spaced(table)));
+        }
+    }
+
+    for (const char* table : FIELDS_TABLES) {
+        if (!table_exists(db, table) ||
+            !table_columns(db, table).contains(QStringLiteral("fields")))
+            continue;
+        SQLite::Statement rows(db, std::string("SELECT fields FROM ") + table);
+        while (rows.executeStep()) {
+            const auto value = decode(rows.getColumn(0));
+            if (!value || !value->is_object()) {
+                report(QStringLiteral("An unfinished entry or preference cannot be read."));
+                break;
+            }
+        }
+    }
+    return problems;
+}

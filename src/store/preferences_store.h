@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <utility>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "common/json.h"
+#include "store/family_store.h"
+
+inline constexpr std::array<const char*, 4> THEMES{"Soft Rose", "Soft Lavender", "Soft Blue",
+                                                   "Soft Sage"};
+inline constexpr std::array<const char*, 3> FONTS{"Standard", "Large", "Extra Large"};
+inline constexpr std::array<const char*, 4> STARTS{"On the day", "1 day before", "3 days before",
+                                                   "7 days before"};
+// For appointment and refill reminders.
+inline constexpr std::array<const char*, 2> REPEATS{"Once only", "Once per day"};
+inline constexpr std::array<const char*, 2> MEDICATION_REPEATS{"Once only",
+                                                               "Every 30 minutes for 1 hour"};
+inline constexpr std::array<const char*, 2> WEATHER_UNITS{"C", "F"};
+
+// The preference record with every key at its default, in stored key order.
+extern const Json DEFAULTS;
+
+// Labels of counts(), in order, with the number of saved records.
+using RecordCounts = std::vector<std::pair<QString, qint64>>;
+
+// The preference record (one JSON object in app_preferences) and two read-only reports for
+// the settings page. Holds no state between calls: each call opens its own connection, so the
+// event-loop thread and a worker may use one store at once.
+class PreferencesStore
+{
+public:
+    // Creates app_preferences and reminder_receipts when missing.
+    explicit PreferencesStore(FamilyStore family);
+
+    // The stored record over DEFAULTS; stored values are not checked here. Throws when the
+    // stored record cannot be read.
+    Json load() const;
+
+    // Completes a full or partial record with DEFAULTS, checks and stores it; returns what was
+    // stored. Throws ValidationError with the user's sentence and stores nothing on a bad value.
+    Json save(const Json& values) const;
+
+    // Saved records per kind; tables that do not exist yet count 0.
+    RecordCounts counts() const;
+
+    // Problem sentences, empty when all is well. Reads only.
+    QStringList integrity() const;
+
+    FamilyStore family;
+};
+
+// Checks and completes a preference record without storing it (what save() stores).
+Json validate_preferences(const Json& values);

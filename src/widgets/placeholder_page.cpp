@@ -1,0 +1,28 @@
+#include "widgets/placeholder_page.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "widgets/style.h"
+
+PlaceholderPage::PlaceholderPage(const QString& title, QWidget* parent, const QString& note)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("placeholderPage"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(48, 48, 48, 48);
+    column->setSpacing(12);
+
+    auto* heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("placeholderTitle"));
+    heading->setWordWrap(true);
+    style::style_label(heading, 28, true);
+    column->addWidget(heading);
+
+    auto* note_label = new QLabel(note, this);
+    note_label->setObjectName(QStringLiteral("placeholderNote"));
+    note_label->setWordWrap(true);
+    style::style_label(note_label, 14, false, style::BODY_TEXT);
+    column->addWidget(note_label);
+    column->addStretch(1);
+}

@@ -1,0 +1,37 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include "store/preferences_store.h"
+#include "test_support.h"
+
+class CommandLineTest : public DataFolderTest
+{
+};
+
+// A login start cannot stay in the tray without the reminder service, so it ends at once
+// with status 0 whatever the windows_startup preference says.
+TEST_F(CommandLineTest, LoginStartEndsAtOnceWithStatusZero)
+{
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("tillbrook");
+    if (!QFileInfo(program).isExecutable())
+        GTEST_SKIP() << "the program is not built beside the tests";
+
+    for (const bool login_start_on : {false, true}) {
+        SCOPED_TRACE(login_start_on);
+        {
+            FamilyStore family;
+            PreferencesStore(family).save({{"windows_startup", login_start_on}});
+        }
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.start(program, {QStringLiteral("--windows-startup")});
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+    }
+}

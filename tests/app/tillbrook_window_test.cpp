@@ -1,0 +1,287 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/appearance.h"
+#include "app/dashboard_page.h"
+#include "app/tillbrook_window.h"
+#include "app_test_support.h"
+#include "common/text.h"
+#include "store/preferences_store.h"
+#include "test_support.h"
+#include "widgets/header_band.h"
+#include "widgets/style.h"
+
+namespace {
+
+void flush_deletions()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString placeholder_heading(const TillbrookApp& window)
+{
+    auto* label = window.findChild<QLabel*>(QStringLiteral("placeholderTitle"));
+    return label ? label->text() : QString();
+}
+
+} // namespace
+
+class TillbrookAppTest : public DataFolderTest
+{
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        flush_deletions();
+        DataFolderTest::TearDown();
+    }
+
+    TillbrookApp& start()
+    {
+        window = std::make_unique<TillbrookApp>(true, false);
+        return *window;
+    }
+
+    std::unique_ptr<TillbrookApp> window;
+};
+
+TEST_F(TillbrookAppTest, StartsOnDashboardWithTitleSizesAndStores)
+{
+    TillbrookApp& app = start();
+    EXPECT_EQ(app.windowTitle(), QStringLiteral("Tillbrook PHR — Family Edition"));
+    EXPECT_EQ(app.minimumSize(), QSize(800, 580));
+    EXPECT_TRUE(app.isVisible());
+    EXPECT_TRUE(app.windowState() & Qt::WindowMaximized);
+    ASSERT_NE(app.dashboard, nullptr);
+    EXPECT_TRUE(app.page->isVisible());
+    EXPECT_EQ(app.section_window, nullptr);
+    EXPECT_TRUE(app.preferences_store.has_value());
+    EXPECT_NE(app.appearance, nullptr);
+    EXPECT_EQ(app.preferences, DEFAULTS);
+    EXPECT_TRUE(QFile::exists(QDir(data_folder()).filePath("family.db")));
+}
+
+TEST_F(TillbrookAppTest, RoutesEveryTitle)
+{
+    struct Case
+    {
+        const char* title;
+        const char* window_title;
+        const char* heading;
+    };
+    const Case cases[] = {
+        {"Family Members", "Family Members — Tillbrook PHR", "Family Members"},
+        {"Contacts", "Contacts — Tillbrook PHR", "Contacts"},
+        {"Doctors & Providers", "Doctors & Providers — Tillbrook PHR", "Doctors & Providers"},
+        {"Appointments", "Appointments — Tillbrook PHR", "Appointments"},
+        {"Medications", "Medications — Tillbrook PHR", "Medications"},
+        {"Vitals & Tracking", "Vitals & Tracking — Tillbrook PHR", "Vitals & Tracking"},
+        {"Medical Records & Reports", "Medical Records & Reports — Tillbrook PHR",
+         "Medical Records & Reports"},
+        {"Emergency Mode", "Emergency Mode — Tillbrook PHR", "Emergency Mode"},
+        {"Backup & Restore", "Backup & Restore — Tillbrook PHR", "Backup & Restore"},
+        {"Settings", "Settings — Tillbrook PHR", "Settings"},
+        {"Weather", "Settings — Tillbrook PHR", "Settings"},
+        {"Help & Support", "Help & Support — Tillbrook PHR", "Help & Support"},
+        {"Garden Planner", "Garden Planner — Tillbrook PHR", "Garden Planner"},
+        {"contacts", "contacts — Tillbrook PHR", "contacts"},
+    };
+    TillbrookApp& app = start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        app.open_page(QString::fromUtf8(c.title));
+        ASSERT_NE(app.section_window, nullptr);
+        EXPECT_TRUE(app.section_window->isVisible());
+        EXPECT_FALSE(app.page->isVisible());
+        EXPECT_EQ(app.windowTitle(), QString::fromUtf8(c.window_title));
+        EXPECT_EQ(placeholder_heading(app), QString::fromUtf8(c.heading));
+        auto* note = app.section_window->findChild<QLabel*>(QStringLiteral("placeholderNote"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->text(), QStringLiteral("We will build this page next."));
+
+        app.close_section();
+        flush_deletions();
+        EXPECT_EQ(app.section_window, nullptr);
+        EXPECT_TRUE(app.page->isVisible());
+        EXPECT_EQ(app.windowTitle(), QStringLiteral("Tillbrook PHR — Family Edition"));
+        EXPECT_EQ(app.findChildren<QFrame*>(QStringLiteral("sectionFrame")).size(), 0);
+    }
+}
+
+TEST_F(TillbrookAppTest, SecondOpenOnlyRaisesTheOpenSection)
+{
+    TillbrookApp& app = start();
+    QSignalSpy opened(&app, &TillbrookApp::section_opened);
+    app.open_page(QStringLiteral("Contacts"));
+    QFrame* frame = app.section_window;
+    app.open_page(QStringLiteral("Appointments"));
+    app.open_page(QStringLiteral("Contacts"));
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_EQ(app.section_window, frame);
+    EXPECT_EQ(app.windowTitle(), QStringLiteral("Contacts — Tillbrook PHR"));
+    EXPECT_EQ(placeholder_heading(app), QStringLiteral("Contacts"));
+    EXPECT_EQ(app.findChildren<QFrame*>(QStringLiteral("sectionFrame")).size(), 1);
+}
+
+TEST_F(TillbrookAppTest, CloseBoxLeavesSectionFirstThenExits)
+{
+    TillbrookApp& app = start();
+    app.open_page(QStringLiteral("Medications"));
+    EXPECT_FALSE(app.close());
+    EXPECT_EQ(app.section_window, nullptr);
+    EXPECT_TRUE(app.isVisible());
+    EXPECT_FALSE(app.closing);
+    EXPECT_EQ(app.windowTitle(), QStringLiteral("Tillbrook PHR — Family Edition"));
+
+    EXPECT_TRUE(app.close());
+    EXPECT_TRUE(app.closing);
+    EXPECT_FALSE(app.isVisible());
+    EXPECT_FALSE(app.dashboard->clock_job->isActive());
+}
+
+TEST_F(TillbrookAppTest, EveryCardOpensItsSectionAndCloseBoxReturns)
+{
+    TillbrookApp& app = start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
+    int opened = 0;
+    for (DashboardCard* card : app.dashboard->dashboard_cards) {
+        if (card->is_wide())
+            continue;
+        SCOPED_TRACE(card->destination().toStdString());
+        app.dashboard->home_canvas->ensureWidgetVisible(card, 0, 0);
+        QTest::mouseClick(card->description_label(), Qt::LeftButton);
+        ASSERT_NE(app.section_window, nullptr);
+        EXPECT_EQ(placeholder_heading(app), card->destination() == u"Weather"
+                                                ? QStringLiteral("Settings")
+                                                : card->destination());
+        app.close();
+        flush_deletions();
+        EXPECT_EQ(app.section_window, nullptr);
+        EXPECT_TRUE(app.page->isVisible());
+        ++opened;
+    }
+    EXPECT_EQ(opened, 10);
+    EXPECT_FALSE(app.closing);
+}
+
+TEST_F(TillbrookAppTest, EmergencyButtonOpensEmergencyMode)
+{
+    TillbrookApp& app = start();
+    auto* button = app.findChild<QPushButton*>(QStringLiteral("emergencyButton"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(app.windowTitle(), QStringLiteral("Emergency Mode — Tillbrook PHR"));
+}
+
+TEST_F(TillbrookAppTest, OpeningAndLeavingSectionsLeavesNothingBehind)
+{
+    TillbrookApp& app = start();
+    auto cycle = [&] {
+        app.open_page(QStringLiteral("Appointments"));
+        app.close_section();
+        flush_deletions();
+    };
+    cycle();
+    const auto widgets = QApplication::allWidgets().size();
+    const auto children = app.findChildren<QObject*>().size();
+    for (int i = 0; i < 100; ++i)
+        cycle();
+    EXPECT_EQ(QApplication::allWidgets().size(), widgets);
+    EXPECT_EQ(app.findChildren<QObject*>().size(), children);
+}
+
+TEST_F(TillbrookAppTest, SectionNeedingRecordsShowsErrorWhenTheyCannotBeOpened)
+{
+    TillbrookApp& app = start();
+    const QString db = QDir(data_folder()).filePath("family.db");
+    ASSERT_TRUE(QFile::remove(db));
+    ASSERT_TRUE(QDir().mkpath(db)); // a folder where the file should be
+
+    MessageBoxCatcher boxes;
+    app.open_page(QStringLiteral("Contacts"));
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].title, QStringLiteral("Cannot open family records"));
+    EXPECT_FALSE(boxes.seen[0].text.isEmpty());
+    EXPECT_EQ(app.section_window, nullptr);
+    EXPECT_TRUE(app.page->isVisible());
+    EXPECT_EQ(app.windowTitle(), QStringLiteral("Tillbrook PHR — Family Edition"));
+
+    // Help needs no records and still opens.
+    app.open_page(QStringLiteral("Help & Support"));
+    EXPECT_NE(app.section_window, nullptr);
+    EXPECT_EQ(boxes.seen.size(), 1u);
+}
+
+TEST_F(TillbrookAppTest, UnreadablePreferencesShowErrorAndRunOnDefaults)
+{
+    {
+        FamilyStore family;
+        PreferencesStore store(family);
+        store.save({{"display_name", "Ada"}});
+        auto db = family.connect();
+        db.exec("UPDATE app_preferences SET fields = '{\"theme\": ' WHERE id = 1");
+    }
+    MessageBoxCatcher boxes;
+    TillbrookApp& app = start();
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].title, QStringLiteral("Preferences could not be loaded"));
+    EXPECT_EQ(boxes.seen[0].text,
+              QStringLiteral("The saved preferences are damaged and could not be read."));
+    EXPECT_EQ(app.preferences, DEFAULTS);
+    EXPECT_EQ(app.appearance, nullptr);
+    ASSERT_NE(app.dashboard, nullptr);
+    EXPECT_TRUE(app.dashboard->greeting_label->text().startsWith(QStringLiteral("Good ")));
+    EXPECT_FALSE(app.dashboard->greeting_label->text().contains(u','));
+}
+
+TEST_F(TillbrookAppTest, GreetingUsesStoredNameAfterLeavingSection)
+{
+    TillbrookApp& app = start();
+    EXPECT_FALSE(app.dashboard->greeting_label->text().contains(u','));
+    app.open_page(QStringLiteral("Settings"));
+    app.preferences_store->save({{"display_name", "  Mary   Ann "}});
+    app.close_section();
+    EXPECT_TRUE(app.dashboard->greeting_label->text().endsWith(QStringLiteral(", Mary Ann")));
+}
+
+TEST_F(TillbrookAppTest, QuietStartWithoutTrayEndsAtOnce)
+{
+    FamilyStore family;
+    PreferencesStore(family).save({{"windows_startup", false}});
+    TillbrookApp app(false, true);
+    EXPECT_FALSE(app.can_run_in_tray());
+    app.close_app();
+    EXPECT_TRUE(app.closing);
+    EXPECT_FALSE(app.isVisible());
+}
+
+TEST_F(TillbrookAppTest, StoredThemeAndTextSizeReachWidgetsMadeAfterStartUp)
+{
+    {
+        FamilyStore family;
+        PreferencesStore(family).save({{"theme", "Soft Lavender"}, {"font_size", "Large"}});
+    }
+    const double standard = style::font(11).pointSizeF();
+    TillbrookApp& app = start();
+    auto* header = app.findChild<QFrame*>(QStringLiteral("homeHeader"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->styleSheet().contains(QStringLiteral("#EAE3F1")));
+
+    app.open_page(QStringLiteral("Backup & Restore"));
+    auto* band = new HeaderBand(QStringLiteral("Later"), {}, app.section_window);
+    band->show();
+    EXPECT_TRUE(band->styleSheet().contains(QStringLiteral("#EAE3F1")));
+    EXPECT_DOUBLE_EQ(band->title_label()->font().pointSizeF(), style::font(17).pointSizeF());
+    EXPECT_DOUBLE_EQ(style::font(11).pointSizeF(), standard * 1.15);
+
+    app.close_section();
+    window.reset();
+    EXPECT_DOUBLE_EQ(style::font(11).pointSizeF(), standard);
+}
