@@ -61,9 +61,9 @@ void fill_background(QWidget* widget, const char* colour)
 {
     widget->setAttribute(Qt::WA_StyledBackground, true);
     const QString name = widget->objectName().isEmpty() ? QString() : "#" + widget->objectName();
-    widget->setStyleSheet(
-        QStringLiteral("%1 { background-color: %2; }")
-            .arg(QString::fromLatin1(widget->metaObject()->className()) + name, colour));
+    widget->setStyleSheet(QStringLiteral("%1 { background-color: %2; }")
+                              .arg(QString::fromLatin1(widget->metaObject()->className()) + name,
+                                   colour));
 }
 
 } // namespace style
