@@ -70,13 +70,12 @@ QPushButton* make_button(const QString& text, const QString& name, QWidget* pare
 
 } // namespace
 
-// QSpinBox reports only acceptable text; the picker must see every keystroke, also one that
-// empties the box, so it listens to the field inside.
+// Gives the picker the spin box's own field, to hear every keystroke.
 class BirthdayPicker::YearBox : public QSpinBox
 {
 public:
-    using QSpinBox::QSpinBox;
     using QSpinBox::lineEdit;
+    using QSpinBox::QSpinBox;
 };
 
 const QStringList& BirthdayPicker::month_names()
@@ -190,8 +189,14 @@ BirthdayPicker::BirthdayPicker(QWidget* owner, ObservedText* value, const Option
     root->addLayout(footer);
 
     // Redraw on every keystroke in the year box and every step of its arrows.
-    connect(m_year_box->lineEdit(), &QLineEdit::textChanged, this,
-            &BirthdayPicker::draw_calendar);
+    // The spin box reports its arrows and acceptable text; its field reports every keystroke,
+    // also one that empties it. Either may come first, so redraw once per new year text.
+    const auto year_edited = [this] {
+        if (m_year_box->text() != m_drawn_year)
+            draw_calendar();
+    };
+    connect(m_year_box, &QSpinBox::textChanged, this, year_edited);
+    connect(m_year_box->lineEdit(), &QLineEdit::textChanged, this, year_edited);
     connect(m_month, &ObservedText::changed, this, &BirthdayPicker::draw_calendar);
     connect(this, &QDialog::finished, this, &QObject::deleteLater);
     draw_calendar();
@@ -225,6 +230,7 @@ void BirthdayPicker::draw_calendar()
         return;
     qDeleteAll(m_days);
     m_days.clear();
+    m_drawn_year = m_year_box->text();
 
     const std::optional<int> year = selected_year();
     m_message->set(year ? QStringLiteral("Click a day to select it.")

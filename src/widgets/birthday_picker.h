@@ -64,5 +64,6 @@ private:
     ChoiceCombobox* m_month_box;
     QGridLayout* m_grid;
     QMap<int, QPushButton*> m_days;
+    QString m_drawn_year; // year text the grid was last drawn for
     bool m_drawing_blocked = false;
 };
