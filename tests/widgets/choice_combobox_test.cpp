@@ -5,6 +5,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "widget_test_support.h"
+
 #include "common/observed_text.h"
 #include "widgets/choice_combobox.h"
 

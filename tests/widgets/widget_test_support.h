@@ -5,6 +5,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 // Acts on the next modal window that opens, while the code under test blocks in exec().
 // `previous` is the modal window already up, if any, which is not the one awaited.
