@@ -116,8 +116,8 @@ BirthdayPicker::BirthdayPicker(QWidget* owner, ObservedText* value, const Option
     root->addSpacing(4);
 
     // ‹  Month  Year  ›
-    auto* previous = make_button(QStringLiteral("‹"), QStringLiteral("previousMonth"), this, 14);
-    auto* next = make_button(QStringLiteral("›"), QStringLiteral("nextMonth"), this, 14);
+    auto* previous = make_button(QStringLiteral("‹"), QStringLiteral("previousMonth"), this, 16);
+    auto* next = make_button(QStringLiteral("›"), QStringLiteral("nextMonth"), this, 16);
     // Clicking the arrows leaves the focus (and any half-typed year) in the year box.
     previous->setFocusPolicy(Qt::TabFocus);
     next->setFocusPolicy(Qt::TabFocus);
@@ -150,6 +150,7 @@ BirthdayPicker::BirthdayPicker(QWidget* owner, ObservedText* value, const Option
     }
     controls->addWidget(next, 0, Qt::AlignBottom);
     root->addLayout(controls);
+    root->addSpacing(2);
 
     auto* message = make_label(m_message->value(), this, 10, false, style::PICKER_SECONDARY);
     message->setObjectName(QStringLiteral("pickerMessage"));
