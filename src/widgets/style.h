@@ -21,6 +21,13 @@ inline constexpr const char* ACCENT = "#EFE3E7";
 inline constexpr const char* SECONDARY = "#ECE8E4"; // secondary buttons
 inline constexpr const char* FONT_FAMILY = "Segoe UI";
 
+// The calendar picker: a window warmer than the pages, with its own lilac day buttons.
+inline constexpr const char* PICKER_BACKGROUND = "#FAF8F5";
+inline constexpr const char* PICKER_HEADING = "#484451";
+inline constexpr const char* PICKER_SECONDARY = "#595560";
+inline constexpr const char* DAY_FACE = "#EADFF3";
+inline constexpr const char* DAY_CURRENT = "#DBCCE8";
+
 // Text-size factor (1, 1.15 or 1.3), set once at start-up by the appearance.
 double text_scale();
 void set_text_scale(double factor);

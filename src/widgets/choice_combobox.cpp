@@ -1,0 +1,142 @@
+#include "widgets/choice_combobox.h"
+
+#include <QLineEdit>
+#include <QScopedValueRollback>
+
+#include <algorithm>
+
+#include "common/observed_text.h"
+#include "widgets/style.h"
+
+ChoiceCombobox::ChoiceCombobox(QWidget* parent, ObservedText* value, const Options& options)
+    : QComboBox(parent), m_value(value ? value : new ObservedText({}, this)),
+      m_custom(options.allow_custom && !options.read_only)
+{
+    setMaxVisibleItems(std::max(1, options.visible_rows));
+    if (options.width_chars > 0) {
+        setMinimumContentsLength(options.width_chars);
+        setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
+
+    if (m_custom) {
+        setEditable(true);
+        // Typed text is a value, not a new choice, and inline completion would put words
+        // the user never typed into the value.
+        setInsertPolicy(QComboBox::NoInsert);
+        setCompleter(nullptr);
+        connect(this, &QComboBox::editTextChanged, this, &ChoiceCombobox::display_to_value);
+    }
+    // After setEditable: the field inside takes the box's font only when it is set.
+    setFont(style::font(11));
+    if (lineEdit())
+        lineEdit()->setFont(font());
+    set_values(options.values);
+    {
+        // The display starts equal to the value.
+        QScopedValueRollback guard(m_syncing, true);
+        show_text(m_value->value());
+    }
+
+    connect(m_value, &ObservedText::changed, this, &ChoiceCombobox::value_to_display);
+    connect(this, &QComboBox::textActivated, this, &ChoiceCombobox::on_activated);
+}
+
+ChoiceCombobox::~ChoiceCombobox()
+{
+    // Qt would drop these connections only after the child widgets are gone; cut them first
+    // so no write to the caller's value can reach a half-destroyed box.
+    if (m_value)
+        disconnect(m_value, nullptr, this, nullptr);
+    if (lineEdit())
+        disconnect(lineEdit(), nullptr, this, nullptr);
+    disconnect(this, nullptr, this, nullptr);
+}
+
+void ChoiceCombobox::set_values(const QStringList& values)
+{
+    QStringList shown;
+    if (m_custom) {
+        shown << ADD_NEW;
+        for (const QString& v : values)
+            if (!v.trimmed().isEmpty() && v != ADD_NEW)
+                shown << v;
+    } else {
+        shown = values;
+    }
+
+    // Refilling the list moves the current entry; keep what the field shows.
+    QScopedValueRollback guard(m_syncing, true);
+    const QString display = m_custom ? currentText() : (m_value ? m_value->value() : QString());
+    clear();
+    addItems(shown);
+    if (m_custom)
+        setCurrentIndex(findText(display));
+    show_text(display);
+}
+
+QStringList ChoiceCombobox::values() const
+{
+    QStringList out;
+    for (int i = 0; i < count(); ++i)
+        out << itemText(i);
+    return out;
+}
+
+void ChoiceCombobox::showPopup()
+{
+    Q_EMIT about_to_open();
+    QComboBox::showPopup();
+}
+
+void ChoiceCombobox::display_to_value(const QString& display)
+{
+    if (m_syncing || display == ADD_NEW || !m_value)
+        return;
+    QScopedValueRollback guard(m_syncing, true);
+    m_value->set(display);
+    // An observer of the value may have rewritten it (formatting); show what was kept.
+    if (m_value && m_value->value() != display)
+        setEditText(m_value->value());
+}
+
+void ChoiceCombobox::value_to_display(const QString& value)
+{
+    if (m_syncing)
+        return;
+    QScopedValueRollback guard(m_syncing, true);
+    show_text(value);
+}
+
+void ChoiceCombobox::show_text(const QString& value)
+{
+    if (m_custom) {
+        if (currentText() != value)
+            setEditText(value);
+        return;
+    }
+    // A plain box cannot show text outside its list as a choice; show it greyed instead.
+    const int index = findText(value);
+    setPlaceholderText(index < 0 ? value : QString());
+    setCurrentIndex(index);
+}
+
+void ChoiceCombobox::on_activated(const QString& text)
+{
+    if (m_custom) {
+        if (text == ADD_NEW) {
+            start_new_entry();
+            return;
+        }
+    } else if (m_value) {
+        m_value->set(text);
+    }
+    Q_EMIT choice_selected(text);
+}
+
+void ChoiceCombobox::start_new_entry()
+{
+    setCurrentIndex(-1);
+    setEditText(QString()); // empties the value through display_to_value
+    setFocus(Qt::OtherFocusReason);
+    lineEdit()->setCursorPosition(0);
+}
