@@ -11,6 +11,9 @@ configure: deps
 	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) > /dev/null
 
 build: configure
+	@# A header that gains Q_OBJECT after the first build is only seen when the
+	@# code generator re-scans; the scan is quick and regenerates only what changed.
+	@rm -f $(BUILD_DIR)/*_autogen/timestamp
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build

@@ -1,5 +1,6 @@
 #include "app/tillbrook_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QMessageBox>
@@ -9,6 +10,7 @@
 #include "app/appearance.h"
 #include "app/dashboard_page.h"
 #include "common/text.h"
+#include "widgets/clipboard_support.h"
 #include "widgets/placeholder_page.h"
 #include "widgets/style.h"
 
@@ -89,7 +91,8 @@ void TillbrookApp::start_up(bool quiet_start)
     if (!m_show_splash)
         show();
 
-    // ClipboardSupport: the editing menus are installed here, once, for the whole program.
+    // The editing menus serve every field of the program, including windows made later.
+    ClipboardSupport::install(qApp);
 
     preferences = DEFAULTS;
     try {

@@ -1,13 +1,16 @@
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "../widgets/widget_test_support.h"
 #include "app/appearance.h"
 #include "app/dashboard_page.h"
 #include "app/tillbrook_window.h"
@@ -15,6 +18,8 @@
 #include "common/text.h"
 #include "store/preferences_store.h"
 #include "test_support.h"
+#include "widgets/clipboard_support.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/header_band.h"
 #include "widgets/style.h"
 
@@ -284,4 +289,47 @@ TEST_F(TillbrookAppTest, StoredThemeAndTextSizeReachWidgetsMadeAfterStartUp)
     app.close_section();
     window.reset();
     EXPECT_DOUBLE_EQ(style::font(11).pointSizeF(), standard);
+}
+
+TEST_F(TillbrookAppTest, EditingMenusServeWindowsMadeAfterStartUp)
+{
+    start();
+    auto* support = qApp->findChild<ClipboardSupport*>();
+    ASSERT_NE(support, nullptr) << "the main window installs the editing menus";
+
+    QLabel later(QStringLiteral("Blood type O+"));
+    later.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&later));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            later.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&later, &event);
+    ASSERT_NE(support->last_menu(), nullptr);
+    QTRY_VERIFY(support->last_menu()->isVisible());
+    support->last_menu()->hide();
+}
+
+TEST_F(TillbrookAppTest, ConfirmationDialogTakesTheThemeAccent)
+{
+    {
+        FamilyStore family;
+        PreferencesStore(family).save({{"theme", "Soft Sage"}});
+    }
+    TillbrookApp& app = start();
+    QString band_sheet, action_sheet, cancel_sheet;
+    when_modal([&](QWidget* dialog) {
+        band_sheet = dialog->findChild<HeaderBand*>()->styleSheet();
+        action_sheet =
+            dialog->findChild<QPushButton*>(QStringLiteral("confirmAction"))->styleSheet();
+        cancel_sheet =
+            dialog->findChild<QPushButton*>(QStringLiteral("confirmCancel"))->styleSheet();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(confirm_action(&app, QStringLiteral("Delete profile?"),
+                                QStringLiteral("This removes everything."),
+                                QStringLiteral("Delete Profile")));
+    EXPECT_TRUE(band_sheet.contains(QStringLiteral("#E3EDE3"), Qt::CaseInsensitive));
+    EXPECT_FALSE(band_sheet.contains(QStringLiteral("#EFE3E7"), Qt::CaseInsensitive));
+    EXPECT_TRUE(action_sheet.contains(QStringLiteral("#E3EDE3"), Qt::CaseInsensitive));
+    EXPECT_TRUE(cancel_sheet.contains(QStringLiteral("#ECE8E4"), Qt::CaseInsensitive));
+    EXPECT_FALSE(cancel_sheet.contains(QStringLiteral("#E3EDE3"), Qt::CaseInsensitive));
 }
