@@ -79,6 +79,16 @@ std::unique_ptr<QTemporaryDir> working_folder(const FamilyStore& family)
     return folder;
 }
 
+// libzip takes file names in UTF-8 on Windows, in the system's 8-bit form elsewhere.
+QByteArray zip_file_name(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(path).toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
 bool same_file(const QString& a, const QString& b)
 {
     if (QDir::cleanPath(a) == QDir::cleanPath(b))
@@ -153,7 +163,7 @@ std::string zip_error_text(int code)
 void write_archive(const QString& archive, const QString& database, const std::string& manifest)
 {
     int code = 0;
-    zip_t* zip = zip_open(QFile::encodeName(archive).constData(), ZIP_TRUNCATE, &code);
+    zip_t* zip = zip_open(zip_file_name(archive).constData(), ZIP_TRUNCATE, &code);
     if (!zip)
         throw std::runtime_error("Could not write the backup: " + zip_error_text(code));
     auto fail = [&] {
@@ -172,7 +182,7 @@ void write_archive(const QString& archive, const QString& database, const std::s
         if (zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0)
             fail();
     };
-    add(DATABASE_MEMBER, zip_source_file(zip, QFile::encodeName(database).constData(), 0, 0));
+    add(DATABASE_MEMBER, zip_source_file(zip, zip_file_name(database).constData(), 0, 0));
     add(MANIFEST_MEMBER, zip_source_buffer(zip, manifest.data(), manifest.size(), 0));
     if (zip_close(zip) < 0)
         fail();
@@ -331,8 +341,8 @@ void BackupStore::remember(const QString& path, const QString& kind) const
         make_private_file(twin);
         std::error_code error;
         if (written && out.error() == QFileDevice::NoError)
-            std::filesystem::rename(QFile::encodeName(twin).toStdString(),
-                                    QFile::encodeName(m_history).toStdString(), error);
+            std::filesystem::rename(std::filesystem::path(twin.toStdU16String()),
+                                    std::filesystem::path(m_history.toStdU16String()), error);
         if (!written || error)
             QFile::remove(twin);
     } catch (const std::exception&) {
@@ -402,7 +412,7 @@ CheckedBackup BackupStore::checked(const QString& path) const
 {
     ZipReader archive;
     int code = 0;
-    archive.zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    archive.zip = zip_open(zip_file_name(path).constData(), ZIP_RDONLY, &code);
     if (!archive.zip)
         throw ValidationError(NOT_VALID);
 

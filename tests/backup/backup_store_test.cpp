@@ -440,6 +440,23 @@ TEST_F(BackupStoreTest, RestoreReplacesLiveContentsUnderAnOpenConnection)
     expect_no_working_files();
 }
 
+// The archive library takes file names as UTF-8 on Windows, not in the system code page.
+TEST_F(BackupStoreTest, WorksInFoldersWithAccentedNames)
+{
+    FamilyStore accented(temp_path(QStringLiteral("Données de Zoë/family.db")));
+    accented.save(person("Zoë"));
+    const BackupStore store(accented);
+    QDir().mkpath(temp_path(QStringLiteral("Sauvegardes été")));
+    const QString archive = store.create(temp_path(QStringLiteral("Sauvegardes été/copie ü.zip")));
+    EXPECT_EQ(store.inspect(archive)["members"], 1);
+
+    accented.save(person("Later"));
+    store.restore(archive);
+    EXPECT_EQ(member_names(accented), QStringList({QStringLiteral("Zoë")}));
+    ASSERT_EQ(store.history().size(), 2u);
+    EXPECT_EQ(store.history()[1]["path"], u8(archive));
+}
+
 TEST_F(BackupStoreTest, FailedCheckRestoresNothingAndMakesNoSafetyCopy)
 {
     const BackupStore store(*family);
