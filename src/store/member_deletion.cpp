@@ -184,7 +184,7 @@ QString delete_member(const FamilyStore& family, const Json& member_id)
         erase.bind(1, static_cast<int64_t>(*id));
         erase.exec();
     }
-    {
+    if (tables.contains("family_drafts")) {
         SQLite::Statement erase(db, "DELETE FROM family_drafts WHERE draft_key = ?");
         erase.bind(1, u8(QStringLiteral("member:") + member_text));
         erase.exec();

@@ -252,6 +252,13 @@ TEST_F(MemberDeletionTest, WorksBeforeOtherSectionsCreatedTheirTables)
     EXPECT_EQ(column("SELECT draft_key FROM family_drafts"), QStringList({"new"}));
 }
 
+TEST_F(MemberDeletionTest, SkipsAMissingProfileDraftTable)
+{
+    family->connect().exec("DROP TABLE family_drafts");
+    family->delete_member(ada);
+    EXPECT_EQ(column("SELECT name FROM family_members"), QStringList({"Bo"}));
+}
+
 TEST_F(MemberDeletionTest, UnknownMemberIsRefusedWithoutABackup)
 {
     family->delete_member(ada);
