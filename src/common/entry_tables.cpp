@@ -103,11 +103,13 @@ qint64 existing_member_id(SQLite::Database& db, const QString& member_id)
 
 std::optional<QString> read_entry_time(const QString& text)
 {
-    // Any white space between the time and the marker, also a no-break space.
+    // Any white space between the time and the marker, also a no-break space. \z, not $: the
+    // whole text must be the time, without even a trailing line break.
     static const QRegularExpression twelve_hour(
-        QStringLiteral("^([0-9]{1,2}):([0-9]{1,2})\\s+(AM|PM)$"),
+        QStringLiteral("^([0-9]{1,2}):([0-9]{1,2})\\s+(AM|PM)\\z"),
         QRegularExpression::UseUnicodePropertiesOption);
-    static const QRegularExpression twenty_four_hour(QStringLiteral("^([0-9]{1,2}):([0-9]{1,2})$"));
+    static const QRegularExpression twenty_four_hour(
+        QStringLiteral("^([0-9]{1,2}):([0-9]{1,2})\\z"));
     const QString upper = text.toUpper();
     int hour = -1;
     int minute = -1;

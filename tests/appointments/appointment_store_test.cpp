@@ -86,7 +86,7 @@ TEST(EntryTimeTest, TwelveAndTwentyFourHourForms)
         {"8:30AM", nullptr},    {"12:60", nullptr},         {"8:60 AM", nullptr},
         {"123:00", nullptr},    {"8:300", nullptr},         {"8:30 PMX", nullptr},
         {"8:30 P.M.", nullptr}, {"830", nullptr},           {":30", nullptr},
-        {"8:", nullptr},
+        {"8:", nullptr},        {"14:30\n", nullptr},       {"8:30 AM\n", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
