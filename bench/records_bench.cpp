@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "appointments/appointment_store.h"
-#include "vitals/guidance.h"
+#include "vitals/vitals_guidance.h"
 #include "vitals/vitals_store.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "medications/refill.h"
+#include "medications/medication_refills.h"
 
 #include "common/dates.h"
 #include "common/decimal.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/errors.h"
-#include "medications/refill.h"
+#include "medications/medication_refills.h"
 
 namespace {
 

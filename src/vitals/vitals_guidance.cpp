@@ -1,4 +1,4 @@
-#include "vitals/guidance.h"
+#include "vitals/vitals_guidance.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "vitals/guidance.h"
+#include "vitals/vitals_guidance.h"
 
 using namespace vitals_guidance;
 
