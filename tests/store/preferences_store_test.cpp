@@ -173,6 +173,7 @@ TEST_F(PreferencesStoreTest, InvalidValuesFailWithTheirSentenceAndStoreNothing)
         {{{"medication_times", {{"k", {"24:00"}}}}}, TIMES_MSG},
         {{{"medication_times", {{"k", {"12:60"}}}}}, TIMES_MSG},
         {{{"medication_times", {{"k", {" 08:00"}}}}}, TIMES_MSG},
+        {{{"medication_times", {{"k", {"08:00\n"}}}}}, TIMES_MSG},
         {{{"medication_times", {{"k", {800}}}}}, TIMES_MSG},
         {{{"medication_times", {{"k", {"08:00", "20:00", "x"}}}}}, TIMES_MSG},
     };
