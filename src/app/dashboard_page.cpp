@@ -117,7 +117,8 @@ DashboardCard::DashboardCard(const DashboardCardSpec& spec, bool wide, QWidget* 
         setFixedHeight(WIDE_CARD_HEIGHT);
     else
         setMinimumHeight(CARD_HEIGHT);
-    setFocusPolicy(wide ? Qt::NoFocus : Qt::StrongFocus);
+    // Keyboard focus only, as a click opens the card at once.
+    setFocusPolicy(wide ? Qt::NoFocus : Qt::TabFocus);
     setCursor(wide ? Qt::ArrowCursor : Qt::PointingHandCursor);
 
     auto* column = new QVBoxLayout(this);

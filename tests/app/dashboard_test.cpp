@@ -121,6 +121,18 @@ TEST(Dashboard, ClicksAnywhereOnAnOrdinaryCardOpenIt)
     EXPECT_EQ(d.opened, QStringList{QStringLiteral("Weather")});
 }
 
+TEST(Dashboard, ClickOpensWithoutMovingTheDashboard)
+{
+    // Only the keyboard brings a card into view; a click on a card below the view opens it
+    // where it is, so the dashboard is as the user left it on return.
+    DashboardFixture d({900, 420});
+    ASSERT_TRUE(d.exposed());
+    QTest::mouseClick(d.card(7)->title_label(), Qt::LeftButton);
+    EXPECT_EQ(d.opened, QStringList{QStringLiteral("Settings")});
+    EXPECT_EQ(d.scroll(), 0);
+    EXPECT_FALSE(d.card(7)->hasFocus());
+}
+
 TEST(Dashboard, ReturnAndSpaceOpenTheFocusedCard)
 {
     DashboardFixture d;
