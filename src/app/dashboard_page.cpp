@@ -275,6 +275,8 @@ void DashboardPage::show_home()
     home_canvas = new HomeCanvas(this);
     home_canvas->setObjectName(QStringLiteral("homeCanvas"));
     home_canvas->setFrameShape(QFrame::NoFrame);
+    // Not a Tab stop of its own: Tab goes from card to card.
+    home_canvas->setFocusPolicy(Qt::NoFocus);
     home_canvas->setWidgetResizable(true);
     home_canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     home_canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -177,6 +177,21 @@ TEST(Dashboard, TabVisitsOrdinaryCardsInOrderAndRevealsEach)
     EXPECT_EQ(d.content_top(d.card(10)) - d.scroll(), 12);
 }
 
+TEST(Dashboard, TabMovesBetweenEmergencyButtonAndCardsWithoutHiddenStops)
+{
+    DashboardFixture d;
+    ASSERT_TRUE(d.exposed());
+    auto* emergency = d.page.findChild<QPushButton*>(QStringLiteral("emergencyButton"));
+    emergency->setFocus();
+    QTest::keyClick(emergency, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), d.card(0));
+    QTest::keyClick(d.card(0), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), emergency);
+    d.card(10)->setFocus();
+    QTest::keyClick(d.card(10), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), emergency);
+}
+
 TEST(Dashboard, RevealScrollsOnlyCardsOutOfView)
 {
     DashboardFixture d({900, 420});
