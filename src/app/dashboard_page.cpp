@@ -318,7 +318,7 @@ QWidget* DashboardPage::build_header()
     emergency->setCursor(Qt::PointingHandCursor);
     emergency->setStyleSheet(
         QStringLiteral("QPushButton { background-color: #FFFFFF; color: #B46675; "
-                       " border: 2px solid transparent;"
+                       " border: 2px solid transparent; outline: none;"
                        " padding: 6px 14px; border-radius: 4px; }"
                        "QPushButton:pressed { background-color: #F7EFF2; }"
                        "QPushButton:focus { border: 2px solid %1; }")

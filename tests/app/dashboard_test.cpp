@@ -192,6 +192,30 @@ TEST(Dashboard, TabMovesBetweenEmergencyButtonAndCardsWithoutHiddenStops)
     EXPECT_EQ(QApplication::focusWidget(), emergency);
 }
 
+TEST(Dashboard, KeyboardFocusShowsOnlyTheButtonsOwnRing)
+{
+    // The 2-pixel ring is the focus mark; the platform's dotted box around the text would
+    // draw a second one.
+    DashboardFixture d;
+    ASSERT_TRUE(d.exposed());
+    QPushButton accent(QStringLiteral("Save"), &d.page);
+    style::style_accent_button(&accent);
+    QPushButton secondary(QStringLiteral("Cancel"), &d.page);
+    style::style_secondary_button(&secondary);
+    for (QPushButton* button :
+         {d.page.findChild<QPushButton*>(QStringLiteral("emergencyButton")), &accent, &secondary}) {
+        SCOPED_TRACE(button->text().toStdString());
+        button->show();
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(button->hasFocus());
+        const QImage by_mouse = button->grab().toImage();
+        QTest::keyClick(button, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        ASSERT_TRUE(button->hasFocus());
+        EXPECT_TRUE(button->grab().toImage() == by_mouse);
+    }
+}
+
 TEST(Dashboard, RevealScrollsOnlyCardsOutOfView)
 {
     DashboardFixture d({900, 420});
