@@ -117,7 +117,8 @@ DashboardCard::DashboardCard(const DashboardCardSpec& spec, bool wide, QWidget* 
         setFixedHeight(WIDE_CARD_HEIGHT);
     else
         setMinimumHeight(CARD_HEIGHT);
-    setFocusPolicy(wide ? Qt::NoFocus : Qt::StrongFocus);
+    // Keyboard focus only, as a click opens the card at once.
+    setFocusPolicy(wide ? Qt::NoFocus : Qt::TabFocus);
     setCursor(wide ? Qt::ArrowCursor : Qt::PointingHandCursor);
 
     auto* column = new QVBoxLayout(this);
@@ -274,6 +275,8 @@ void DashboardPage::show_home()
     home_canvas = new HomeCanvas(this);
     home_canvas->setObjectName(QStringLiteral("homeCanvas"));
     home_canvas->setFrameShape(QFrame::NoFrame);
+    // Not a Tab stop of its own: Tab goes from card to card.
+    home_canvas->setFocusPolicy(Qt::NoFocus);
     home_canvas->setWidgetResizable(true);
     home_canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     home_canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -315,7 +318,7 @@ QWidget* DashboardPage::build_header()
     emergency->setCursor(Qt::PointingHandCursor);
     emergency->setStyleSheet(
         QStringLiteral("QPushButton { background-color: #FFFFFF; color: #B46675; "
-                       " border: 2px solid transparent;"
+                       " border: 2px solid transparent; outline: none;"
                        " padding: 6px 14px; border-radius: 4px; }"
                        "QPushButton:pressed { background-color: #F7EFF2; }"
                        "QPushButton:focus { border: 2px solid %1; }")

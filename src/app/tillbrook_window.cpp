@@ -137,6 +137,8 @@ void TillbrookApp::start_up(bool quiet_start)
     dashboard = new DashboardPage([this](const QString& title) { open_page(title); },
                                   [this] { return display_name(); }, page);
     page_layout->addWidget(dashboard);
+    // Nothing is preselected, so a stray key press opens nothing; Tab starts at the header.
+    page->setFocus();
     // Shown now rather than on the next event-loop turn, which is what a layout of a
     // visible window would do.
     m_stack->show();
@@ -258,6 +260,7 @@ void TillbrookApp::close_section()
     // Deferred: the request to leave may come from inside the page being removed.
     frame->deleteLater();
     page->show();
+    page->setFocus();
     // The weather card and the upcoming summary refresh here.
     setWindowTitle(QString::fromUtf8(WINDOW_TITLE));
     dashboard->update_home_clock();

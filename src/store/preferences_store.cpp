@@ -1,7 +1,6 @@
 #include "store/preferences_store.h"
 
-#include <QRegularExpression>
-
+#include "common/dates.h"
 #include "common/errors.h"
 #include "common/text.h"
 #include "store/greeting.h"
@@ -78,8 +77,7 @@ QString text_form(const Json& value)
 
 bool is_time_hhmm(const Json& value)
 {
-    static const QRegularExpression pattern(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]$"));
-    return value.is_string() && pattern.match(qs(value.get_ref<const std::string&>())).hasMatch();
+    return value.is_string() && parse_time_hhmm(qs(value.get_ref<const std::string&>()));
 }
 
 bool table_exists(SQLite::Database& db, const char* table)

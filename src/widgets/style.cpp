@@ -14,6 +14,7 @@ QString button_sheet(const char* face, const char* pressed)
 {
     return QStringLiteral(
                "QAbstractButton { background-color: %1; color: %3; border: 2px solid transparent;"
+               " outline: none;"
                " padding: 6px 16px; border-radius: 4px; }"
                "QAbstractButton:pressed { background-color: %2; }"
                "QAbstractButton:focus { border: 2px solid %4; }"

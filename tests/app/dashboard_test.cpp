@@ -121,6 +121,18 @@ TEST(Dashboard, ClicksAnywhereOnAnOrdinaryCardOpenIt)
     EXPECT_EQ(d.opened, QStringList{QStringLiteral("Weather")});
 }
 
+TEST(Dashboard, ClickOpensWithoutMovingTheDashboard)
+{
+    // Only the keyboard brings a card into view; a click on a card below the view opens it
+    // where it is, so the dashboard is as the user left it on return.
+    DashboardFixture d({900, 420});
+    ASSERT_TRUE(d.exposed());
+    QTest::mouseClick(d.card(7)->title_label(), Qt::LeftButton);
+    EXPECT_EQ(d.opened, QStringList{QStringLiteral("Settings")});
+    EXPECT_EQ(d.scroll(), 0);
+    EXPECT_FALSE(d.card(7)->hasFocus());
+}
+
 TEST(Dashboard, ReturnAndSpaceOpenTheFocusedCard)
 {
     DashboardFixture d;
@@ -163,6 +175,45 @@ TEST(Dashboard, TabVisitsOrdinaryCardsInOrderAndRevealsEach)
     EXPECT_EQ(visited, expected);
     // The last (Weather) card was below the view, so it now sits 12 pixels from the top.
     EXPECT_EQ(d.content_top(d.card(10)) - d.scroll(), 12);
+}
+
+TEST(Dashboard, TabMovesBetweenEmergencyButtonAndCardsWithoutHiddenStops)
+{
+    DashboardFixture d;
+    ASSERT_TRUE(d.exposed());
+    auto* emergency = d.page.findChild<QPushButton*>(QStringLiteral("emergencyButton"));
+    emergency->setFocus();
+    QTest::keyClick(emergency, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), d.card(0));
+    QTest::keyClick(d.card(0), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), emergency);
+    d.card(10)->setFocus();
+    QTest::keyClick(d.card(10), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), emergency);
+}
+
+TEST(Dashboard, KeyboardFocusShowsOnlyTheButtonsOwnRing)
+{
+    // The 2-pixel ring is the focus mark; the platform's dotted box around the text would
+    // draw a second one.
+    DashboardFixture d;
+    ASSERT_TRUE(d.exposed());
+    QPushButton accent(QStringLiteral("Save"), &d.page);
+    style::style_accent_button(&accent);
+    QPushButton secondary(QStringLiteral("Cancel"), &d.page);
+    style::style_secondary_button(&secondary);
+    for (QPushButton* button :
+         {d.page.findChild<QPushButton*>(QStringLiteral("emergencyButton")), &accent, &secondary}) {
+        SCOPED_TRACE(button->text().toStdString());
+        button->show();
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(button->hasFocus());
+        const QImage by_mouse = button->grab().toImage();
+        QTest::keyClick(button, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        ASSERT_TRUE(button->hasFocus());
+        EXPECT_TRUE(button->grab().toImage() == by_mouse);
+    }
 }
 
 TEST(Dashboard, RevealScrollsOnlyCardsOutOfView)

@@ -176,6 +176,25 @@ TEST_F(TillbrookAppTest, EveryCardOpensItsSectionAndCloseBoxReturns)
     EXPECT_FALSE(app.closing);
 }
 
+TEST_F(TillbrookAppTest, DashboardOpensWithNothingPreselected)
+{
+    // A stray Return or Space at start-up or after leaving a section opens nothing.
+    TillbrookApp& app = start();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app));
+    auto* emergency = app.findChild<QPushButton*>(QStringLiteral("emergencyButton"));
+    const auto nothing_selected = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus != emergency && !qobject_cast<DashboardCard*>(focus);
+    };
+    EXPECT_TRUE(nothing_selected());
+
+    app.open_page(QStringLiteral("Contacts"));
+    app.close_section();
+    EXPECT_TRUE(nothing_selected());
+    QTest::keyClick(&app, Qt::Key_Space);
+    EXPECT_EQ(app.section_window, nullptr);
+}
+
 TEST_F(TillbrookAppTest, EmergencyButtonOpensEmergencyMode)
 {
     TillbrookApp& app = start();

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "appointments/appointment_store.h"
 #include "common/text.h"
 #include "store/family_store.h"
 #include "store/preferences_store.h"
 #include "test_support.h"
+#include "vitals/vitals_store.h"
 
 namespace {
 
@@ -173,6 +175,7 @@ TEST_F(PreferencesStoreTest, InvalidValuesFailWithTheirSentenceAndStoreNothing)
         {{{"medication_times", {{"k", {"24:00"}}}}}, TIMES_MSG},
         {{{"medication_times", {{"k", {"12:60"}}}}}, TIMES_MSG},
         {{{"medication_times", {{"k", {" 08:00"}}}}}, TIMES_MSG},
+        {{{"medication_times", {{"k", {"08:00\n"}}}}}, TIMES_MSG},
         {{{"medication_times", {{"k", {800}}}}}, TIMES_MSG},
         {{{"medication_times", {{"k", {"08:00", "20:00", "x"}}}}}, TIMES_MSG},
     };
@@ -241,6 +244,27 @@ TEST_F(PreferencesStoreTest, CountsSavedRecordsAndPicksUpLaterTables)
                                 {"Medications", 2},       {"Appointments", 3},
                                 {"Vitals & Tracking", 0}, {"Imported Records", 1}};
     EXPECT_EQ(store->counts(), expected);
+}
+
+TEST_F(PreferencesStoreTest, CountsAndIntegrityReadTheSectionStoresTables)
+{
+    const qint64 ada = family->save({{"name", "Ada"}});
+    AppointmentStore appointments(*family);
+    VitalsStore vitals(*family);
+    appointments.save({{"member_id", std::to_string(ada)},
+                       {"date", "2024-05-01"},
+                       {"reason", "Check-up"},
+                       {"status", "Scheduled"}});
+    appointments.save_draft("new", {{"reason", "Dentist"}});
+    vitals.save_draft("new", {{"type", "Weight"}});
+    EXPECT_EQ(store->counts()[3], (std::pair{QStringLiteral("Appointments"), qint64(1)}));
+    EXPECT_EQ(store->integrity(), QStringList());
+
+    exec(*family, "DELETE FROM family_members;"
+                  "UPDATE vital_drafts SET fields = 'not json';");
+    EXPECT_EQ(store->integrity(),
+              (QStringList{"Some appointments have no matching family member.",
+                           "An unfinished entry or preference cannot be read."}));
 }
 
 TEST_F(PreferencesStoreTest, CountsFailOnUnreadableMemberLists)
