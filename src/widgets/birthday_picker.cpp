@@ -21,6 +21,7 @@ namespace {
 const QStringList WEEKDAYS{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr int WEEK_ROWS = 6;
 constexpr int WEEK_ROW_HEIGHT = 38;
+constexpr int DAY_GAP = 4;
 
 struct ModeTexts
 {
@@ -164,7 +165,10 @@ BirthdayPicker::BirthdayPicker(QWidget* owner, ObservedText* value, const Option
     days->setStyleSheet(day_sheet());
     m_grid = new QGridLayout(days);
     m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setSpacing(4);
+    // The gap between weeks lies inside the rows: a grid spaces only rows that hold something,
+    // so the window would change height with the month and whenever the year box is cleared.
+    m_grid->setHorizontalSpacing(DAY_GAP);
+    m_grid->setVerticalSpacing(0);
     const int column_width =
         QFontMetrics(style::font(11)).horizontalAdvance(QStringLiteral("000")) + 16;
     for (int column = 0; column < 7; ++column) {
@@ -175,7 +179,7 @@ BirthdayPicker::BirthdayPicker(QWidget* owner, ObservedText* value, const Option
         m_grid->setColumnMinimumWidth(column, column_width);
     }
     for (int row = 1; row <= WEEK_ROWS; ++row)
-        m_grid->setRowMinimumHeight(row, WEEK_ROW_HEIGHT);
+        m_grid->setRowMinimumHeight(row, WEEK_ROW_HEIGHT + DAY_GAP);
     root->addWidget(days);
 
     auto* footer = new QHBoxLayout;
@@ -212,9 +216,9 @@ BirthdayPicker::BirthdayPicker(QWidget* owner, ObservedText* value, const Option
 std::optional<int> BirthdayPicker::selected_year() const
 {
     const QString text = m_year_box->text().trimmed();
-    if (!is_ascii_digits(text) || text.size() > 4)
+    if (!is_ascii_digits(text))
         return std::nullopt;
-    const int year = text.toInt();
+    const int year = text.toInt(); // 0 when too long to read
     if (year < 1 || year > m_latest.year())
         return std::nullopt;
     return year;

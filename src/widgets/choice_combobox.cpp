@@ -8,6 +8,27 @@
 #include "common/observed_text.h"
 #include "widgets/style.h"
 
+class ChoiceCombobox::Field : public QLineEdit
+{
+public:
+    explicit Field(ChoiceCombobox* box) : QLineEdit(box), m_box(box) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        QScopedValueRollback typing(m_box->m_typing, true);
+        QLineEdit::keyPressEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QScopedValueRollback typing(m_box->m_typing, true);
+        QLineEdit::focusOutEvent(event);
+    }
+
+private:
+    ChoiceCombobox* m_box;
+};
+
 ChoiceCombobox::ChoiceCombobox(QWidget* parent, ObservedText* value, const Options& options)
     : QComboBox(parent), m_value(value ? value : new ObservedText({}, this)),
       m_custom(options.allow_custom && !options.read_only)
@@ -19,7 +40,7 @@ ChoiceCombobox::ChoiceCombobox(QWidget* parent, ObservedText* value, const Optio
     }
 
     if (m_custom) {
-        setEditable(true);
+        setLineEdit(new Field(this));
         // Typed text is a value, not a new choice, and inline completion would put words
         // the user never typed into the value.
         setInsertPolicy(QComboBox::NoInsert);
@@ -122,6 +143,8 @@ void ChoiceCombobox::show_text(const QString& value)
 
 void ChoiceCombobox::on_activated(const QString& text)
 {
+    if (m_typing)
+        return;
     if (m_custom) {
         if (text == ADD_NEW) {
             start_new_entry();

@@ -56,6 +56,7 @@ public:
     void showPopup() override;
 
 private:
+    class Field;
     void display_to_value(const QString& display);
     void value_to_display(const QString& value);
     void show_text(const QString& value);
@@ -66,4 +67,7 @@ private:
     bool m_custom = false;
     // Stops the display and the value from echoing each other's writes.
     bool m_syncing = false;
+    // On while the field handles a key or the loss of focus: Qt then activates the entry equal
+    // to the typed text, which is typing, not a choice from the list.
+    bool m_typing = false;
 };

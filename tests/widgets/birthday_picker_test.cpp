@@ -1,6 +1,7 @@
 #include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -155,7 +156,8 @@ TEST_F(BirthdayPickerTest, TypedYearsRedrawAtOnceAndInvalidOnesEmptyTheGrid)
         const char* typed;
         std::optional<int> year;
     };
-    const Case cases[] = {{"", std::nullopt}, {"0", std::nullopt}, {"0042", 42}, {"9999", 9999}};
+    const Case cases[] = {
+        {"", std::nullopt}, {"0", std::nullopt}, {"0042", 42}, {"00042", 42}, {"9999", 9999}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         year_field()->clear();
@@ -178,6 +180,22 @@ TEST_F(BirthdayPickerTest, TypedYearsRedrawAtOnceAndInvalidOnesEmptyTheGrid)
     QTest::keyClick(year_box(), Qt::Key_Up);
     EXPECT_EQ(picker->selected_year(), 2031);
     EXPECT_EQ(picker->day_buttons().value(1)->property("current"), false);
+}
+
+TEST_F(BirthdayPickerTest, KeepsItsSizeWhateverTheMonthNeeds)
+{
+    open("2026-02-10", true); // four weeks
+    const QSize size = picker->size();
+    const auto settled_size = [&] {
+        picker->layout()->activate();
+        return picker->size();
+    };
+    picker->findChild<ChoiceCombobox*>("monthBox")->value()->set("May"); // six weeks
+    EXPECT_EQ(settled_size(), size);
+    picker->move_month(+1); // five weeks
+    EXPECT_EQ(settled_size(), size);
+    year_field()->clear(); // no year, no days
+    EXPECT_EQ(settled_size(), size);
 }
 
 TEST_F(BirthdayPickerTest, BirthdayModeAllowsNoDayAfterTodayAndNoLaterYear)

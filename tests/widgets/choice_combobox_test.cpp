@@ -130,6 +130,38 @@ TEST_F(ChoiceComboboxTest, AddNewTextNeverReachesTheValue)
     EXPECT_EQ(value.value(), "<add new");
 }
 
+TEST_F(ChoiceComboboxTest, FinishingTypedTextIsNotAChoiceFromTheList)
+{
+    ObservedText value("Guardian");
+    auto* box = make(&value, {.values = {"Parent", "Guardian"}});
+    auto* next = new QLineEdit(&window);
+    next->show();
+    QStringList handled;
+    QObject::connect(box, &ChoiceCombobox::choice_selected, box,
+                     [&](const QString& text) { handled << text; });
+
+    // Return and Tab make Qt look the typed text up in the list; "<add new>" found there
+    // must not empty the value nor hold the focus in the box.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Tab}) {
+        SCOPED_TRACE(key);
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box, ADD_NEW);
+        QTest::keyClick(box, key);
+        EXPECT_EQ(value.value(), "<add new");
+        EXPECT_EQ(box->currentText(), ADD_NEW);
+    }
+    EXPECT_TRUE(next->hasFocus());
+
+    box->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box, "Parent");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(value.value(), "Parent");
+    EXPECT_TRUE(handled.isEmpty());
+}
+
 TEST_F(ChoiceComboboxTest, TypingWritesTheValueAndProgramWritesShowAtOnce)
 {
     ObservedText value;
