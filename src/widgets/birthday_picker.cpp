@@ -43,7 +43,7 @@ QString day_sheet()
 {
     return QStringLiteral(
                "QPushButton { background-color: %1; color: %2; border: none;"
-               " border-radius: 5px; padding: 4px 0px; }"
+               " border-radius: 5px; padding: 4px 0px; outline: none; }"
                "QPushButton[current=\"true\"] { background-color: %3; font-weight: bold; }"
                "QPushButton:hover { background-color: %3; }"
                "QPushButton:focus { border: 2px solid %4; }"
