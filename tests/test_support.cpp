@@ -2,6 +2,16 @@
 
 #include <QDir>
 
+std::string failure_of(const std::function<void()>& action, const std::string& on_success)
+{
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return on_success;
+}
+
 void DataFolderTest::SetUp()
 {
     m_temp = std::make_unique<QTemporaryDir>();

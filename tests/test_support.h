@@ -4,7 +4,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+
+// The text an action fails with, or `on_success` when it raises nothing.
+std::string failure_of(const std::function<void()>& action,
+                       const std::string& on_success = "(no error)");
 
 // Points LOCALAPPDATA at a fresh temporary folder for each test, so the data folder, the
 // database and every file beside it are private to the test.

@@ -47,8 +47,9 @@ QString day_sheet()
                "QPushButton[current=\"true\"] { background-color: %3; font-weight: bold; }"
                "QPushButton:hover { background-color: %3; }"
                "QPushButton:focus { border: 2px solid %4; }"
-               "QPushButton:disabled { background-color: #F2EDF5; color: #B4AEBB; }")
-        .arg(style::DAY_FACE, style::PICKER_HEADING, style::DAY_CURRENT, style::FOCUS_RING);
+               "QPushButton:disabled { background-color: %5; color: %6; }")
+        .arg(style::DAY_FACE, style::PICKER_HEADING, style::DAY_CURRENT, style::FOCUS_RING,
+             style::DAY_DISABLED, style::DISABLED_TEXT);
 }
 
 QLabel* make_label(const QString& text, QWidget* parent, double points, bool bold,

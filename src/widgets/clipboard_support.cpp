@@ -190,12 +190,13 @@ void select_rows(QAbstractItemView* view)
 
 QString menu_sheet()
 {
-    return QStringLiteral("QMenu { background-color: %1; color: %2; border: 1px solid #D9D3CE;"
+    return QStringLiteral("QMenu { background-color: %1; color: %2; border: 1px solid %4;"
                           " padding: 4px; }"
                           "QMenu::item { padding: 6px 28px 6px 16px; border-radius: 4px; }"
                           "QMenu::item:selected { background-color: %3; }"
-                          "QMenu::item:disabled { color: #A8B2BA; }")
-        .arg(style::PAGE_BACKGROUND, style::INK, style::ACCENT);
+                          "QMenu::item:disabled { color: %5; }")
+        .arg(style::PAGE_BACKGROUND, style::INK, style::ACCENT, style::POPUP_BORDER,
+             style::DISABLED_TEXT);
 }
 
 } // namespace

@@ -18,8 +18,8 @@ QString button_sheet(const char* face, const char* pressed)
                " padding: 6px 16px; border-radius: 4px; }"
                "QAbstractButton:pressed { background-color: %2; }"
                "QAbstractButton:focus { border: 2px solid %4; }"
-               "QAbstractButton:disabled { color: #9AA7B0; }")
-        .arg(face, pressed, INK, FOCUS_RING);
+               "QAbstractButton:disabled { color: %5; }")
+        .arg(face, pressed, INK, FOCUS_RING, DISABLED_TEXT);
 }
 } // namespace
 

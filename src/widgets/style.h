@@ -27,6 +27,10 @@ inline constexpr const char* PICKER_HEADING = "#484451";
 inline constexpr const char* PICKER_SECONDARY = "#595560";
 inline constexpr const char* DAY_FACE = "#EADFF3";
 inline constexpr const char* DAY_CURRENT = "#DBCCE8";
+inline constexpr const char* DAY_DISABLED = "#F2EDF5";
+// Text of controls that cannot be used right now, and thin outlines of pop-ups.
+inline constexpr const char* DISABLED_TEXT = "#9AA7B0";
+inline constexpr const char* POPUP_BORDER = "#D9D3CE";
 
 // Text-size factor (1, 1.15 or 1.3), set once at start-up by the appearance.
 double text_scale();

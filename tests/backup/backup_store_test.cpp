@@ -57,15 +57,6 @@ void add_document(const FamilyStore& store, qint64 member_id, const QByteArray& 
     insert.exec();
 }
 
-std::string failure_of(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 // Names in a folder other than the ones a finished operation leaves behind.
 QStringList leftovers(const QString& folder, const QStringList& expected)

@@ -30,12 +30,7 @@ QStringList column_names(const FamilyStore& store)
 
 std::string validation_message(const Json& values)
 {
-    try {
-        validate_member(values, TODAY);
-    } catch (const ValidationError& e) {
-        return e.what();
-    }
-    return "";
+    return failure_of([&] { validate_member(values, TODAY); }, "");
 }
 
 } // namespace

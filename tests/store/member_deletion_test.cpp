@@ -56,15 +56,6 @@ Json person(const char* name, std::initializer_list<const char*> medications = {
     return values;
 }
 
-std::string failure_of(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 QStringList files_in(const QString& folder)
 {

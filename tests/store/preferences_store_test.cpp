@@ -22,12 +22,7 @@ std::string stored_fields(const FamilyStore& family)
 
 std::string save_error(const PreferencesStore& store, const Json& values)
 {
-    try {
-        store.save(values);
-    } catch (const ValidationError& e) {
-        return e.what();
-    }
-    return "";
+    return failure_of([&] { store.save(values); }, "");
 }
 
 void exec(const FamilyStore& family, const char* sql)

@@ -31,12 +31,7 @@ protected:
 
     std::string save_error(const Json& values, std::optional<qint64> id = std::nullopt) const
     {
-        try {
-            store->save(values, id);
-        } catch (const ValidationError& e) {
-            return e.what();
-        }
-        return "saved";
+        return failure_of([&] { store->save(values, id); }, "saved");
     }
 
     int reading_rows() const
