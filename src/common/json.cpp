@@ -86,12 +86,10 @@ void write_value(std::string& out, const Json& value, const SeparatorFormOptions
         for (auto it = value.begin(); it != value.end(); ++it)
             items.emplace_back(it.key(), &it.value());
         if (options.sort_keys) {
-            // Order by UTF-16 code units, as a text-keyed writer compares keys.
-            std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-                const QString ka = qs(a.first), kb = qs(b.first);
-                return std::lexicographical_compare(
-                    ka.utf16(), ka.utf16() + ka.size(), kb.utf16(), kb.utf16() + kb.size());
-            });
+            // By code point, which is the byte order of UTF-8 (not of UTF-16: a key beyond
+            // U+FFFF sorts after U+FFFF).
+            std::stable_sort(items.begin(), items.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
         }
         out += '{';
         bool first = true;

@@ -1,5 +1,6 @@
 #include "common/text.h"
 
+#include <QStringDecoder>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -7,7 +8,10 @@
 
 QString qs(std::string_view utf8)
 {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    // QString::fromUtf8 drops a leading U+FEFF; stored text keeps every character it has.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
 std::string u8(const QString& text)

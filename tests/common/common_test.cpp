@@ -40,6 +40,15 @@ TEST(Text, FullCaseFolding)
     EXPECT_EQ(fold_case(""), "");
 }
 
+TEST(Text, Utf8KeepsEveryCharacter)
+{
+    const std::string bom_first = "\xEF\xBB\xBF"
+                                  "Ada\xEF\xBB\xBF";
+    EXPECT_EQ(qs(bom_first).size(), 5);
+    EXPECT_EQ(u8(qs(bom_first)), bom_first);
+    EXPECT_EQ(qs("\xFF"), QString(QChar::ReplacementCharacter));
+}
+
 TEST(Text, CodePointLength)
 {
     EXPECT_EQ(code_points(QString::fromUtf8("abc")), 3);
@@ -55,6 +64,12 @@ TEST(Json, SeparatorFormMatchesByteForByte)
     EXPECT_EQ(to_separator_json(value, {.sort_keys = true}),
               R"({"a": "\u00e9\"\\\n\ud83d\ude00\u007f", "b": [1, "x", true, null, {}], "c": []})");
     EXPECT_EQ(to_separator_json(Json::array({1, "Ω"})), R"([1, "\u03a9"])");
+    // Keys sort by code point: one beyond U+FFFF comes after U+FFFF, unlike UTF-16 order.
+    Json keys = Json::parse(R"({"😀": 1, "\uffff": {"z": 2, "é": 3}, "a": 4})");
+    EXPECT_EQ(to_separator_json(keys, {.sort_keys = true}),
+              R"({"a": 4, "\uffff": {"z": 2, "\u00e9": 3}, "\ud83d\ude00": 1})");
+    // A leading U+FEFF is a character like any other.
+    EXPECT_EQ(to_separator_json(Json::array({"\xEF\xBB\xBFx"})), R"(["\ufeffx"])");
     EXPECT_EQ(to_separator_json(Json::parse(R"("\u0001\t")")), R"("\u0001\t")");
 }
 
