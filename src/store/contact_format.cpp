@@ -55,11 +55,12 @@ QString format_postal(const QString& text)
 QString format_phone(const QString& text)
 {
     const QString fallback = text.trimmed();
-    // Lazy number part so that a trailing marker and digits are read as the extension.
+    // Lazy number part so that a trailing marker and digits are read as the extension. White
+    // space is what trimmed() removes: PCRE's \s would also take U+180E, which is none.
     static const QRegularExpression shape(
-        QStringLiteral(R"(\A([0-9+().\-\s]+?)(?:\s*(?:ext\.?|extension|x|#)\s*([0-9]+))?\z)"),
-        QRegularExpression::CaseInsensitiveOption |
-            QRegularExpression::UseUnicodePropertiesOption);
+        QStringLiteral(R"(\A([0-9+().\-%1]+?)(?:[%1]*(?:ext\.?|extension|x|#)[%1]*([0-9]+))?\z)")
+            .arg(QStringLiteral(R"(\t-\r\x{85}\p{Z})")),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     const auto match = shape.match(fallback);
     if (!match.hasMatch())
         return fallback;
