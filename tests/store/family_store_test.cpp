@@ -193,24 +193,35 @@ TEST_F(FamilyStoreTest, NormalisesValues)
     values["conversion_code"] = "  ab12c ";
     values["phone_number"] = "4165550100";
     values["doctor_postal_code"] = "k1a0b1";
+    values["pharmacy_phone"] = " 416.555.0101 ";
+    values["doctor_phone"] = "416 555 0102 x 3";
+    values["postal_code"] = "902101234";
     values["city"] = " Ottawa ";
     values["care_support"] = {{"cane", "Yes"}, {"colour", "red"}, {"notes", " stairs "}};
     values["contacts"] = Json::array(
         {{{"name", " Bo "}, {"colour", "blue"}, {"phone", "1-800-555-0199"}}});
     values["allergies"] = Json::array({Json::object()});
+    values["specialists"] = Json::array({{{"phone", "4165550103"}, {"postal_code", "k1a-0b1"}}});
 
     const Json clean = validate_member(values, TODAY);
     EXPECT_EQ(clean["name"], "Ada Lovelace");
     EXPECT_EQ(clean["conversion_code"], "AB12C");
     EXPECT_EQ(clean["phone_number"], "(416) 555-0100");
     EXPECT_EQ(clean["doctor_postal_code"], "K1A 0B1");
+    EXPECT_EQ(clean["pharmacy_phone"], "(416) 555-0101");
+    EXPECT_EQ(clean["doctor_phone"], "(416) 555-0102 ext. 3");
+    EXPECT_EQ(clean["postal_code"], "90210-1234");
+    EXPECT_EQ(clean["specialists"][0]["phone"], "(416) 555-0103");
+    EXPECT_EQ(clean["specialists"][0]["postal_code"], "K1A 0B1");
     EXPECT_EQ(clean["city"], "Ottawa");
     EXPECT_EQ(clean["medications"], Json::array());
 
     const Json& care = clean["care_support"];
     ASSERT_EQ(care.size(), 31u);
-    EXPECT_EQ(care.begin().key(), "mobility");
-    EXPECT_EQ((--care.end()).key(), "notes");
+    auto care_key = care.begin();
+    for (const auto& field : CARE_SUPPORT_FIELDS)
+        EXPECT_EQ((care_key++).key(), field.key);
+    EXPECT_EQ(care_key.key(), "notes");
     EXPECT_EQ(care["cane"], "Yes");
     EXPECT_EQ(care["mobility"], "");
     EXPECT_EQ(care["notes"], "stairs");
@@ -223,6 +234,9 @@ TEST_F(FamilyStoreTest, NormalisesValues)
     EXPECT_EQ(contact["name"], "Bo");
     EXPECT_EQ(contact["phone"], "+1 (800) 555-0199");
     EXPECT_EQ(clean["allergies"][0].size(), ALLERGY_FIELDS.size()) << "empty items stay";
+    EXPECT_EQ(clean["specialists"][0].size(), SPECIALIST_FIELDS.size());
+    EXPECT_EQ(validate_member(person(), TODAY)["care_support"].size(), 31u)
+        << "an absent care_support still gives every key";
 
     std::vector<std::string> keys;
     for (auto it = clean.begin(); it != clean.end(); ++it)
