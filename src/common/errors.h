@@ -13,6 +13,5 @@ public:
     explicit ValidationError(const char* message) : std::runtime_error(message) {}
     explicit ValidationError(const QString& message)
         : std::runtime_error(message.toUtf8().toStdString())
-    {
-    }
+    {}
 };

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+// clang-format off
 const std::array<const char*, 69> PROVINCES_STATES = {
     "Alberta", "British Columbia", "Manitoba", "New Brunswick", "Newfoundland and Labrador",
     "Northwest Territories", "Nova Scotia", "Nunavut", "Ontario", "Prince Edward Island",
@@ -14,6 +15,7 @@ const std::array<const char*, 69> PROVINCES_STATES = {
     "Rhode Island", "South Carolina", "South Dakota", "Tennessee", "Texas", "Utah", "Vermont",
     "Virginia", "Washington", "West Virginia", "Wisconsin", "Wyoming", "American Samoa", "Guam",
     "Northern Mariana Islands", "Puerto Rico", "U.S. Virgin Islands"};
+// clang-format on
 
 namespace {
 bool ascii_digit(QChar c)

@@ -10,26 +10,68 @@
 #include "common/text.h"
 #include "store/contact_format.h"
 
-const std::array<const char*, 32> MEMBER_COLUMNS{
-    "name", "birth_date", "relationship", "blood_type", "pharmacy", "pharmacy_location",
-    "pharmacy_phone", "sex", "age_group", "special_needs", "assistance_needed", "address",
-    "city", "province_state", "postal_code", "phone_number", "health_insurance",
-    "conversion_code", "insurance_expiry", "doctor_name", "doctor_clinic", "doctor_phone",
-    "doctor_address", "doctor_city", "doctor_province_state", "doctor_postal_code",
-    "specialists", "care_support", "medications", "conditions", "allergies", "contacts"};
+const std::array<const char*, 32> MEMBER_COLUMNS{"name",
+                                                 "birth_date",
+                                                 "relationship",
+                                                 "blood_type",
+                                                 "pharmacy",
+                                                 "pharmacy_location",
+                                                 "pharmacy_phone",
+                                                 "sex",
+                                                 "age_group",
+                                                 "special_needs",
+                                                 "assistance_needed",
+                                                 "address",
+                                                 "city",
+                                                 "province_state",
+                                                 "postal_code",
+                                                 "phone_number",
+                                                 "health_insurance",
+                                                 "conversion_code",
+                                                 "insurance_expiry",
+                                                 "doctor_name",
+                                                 "doctor_clinic",
+                                                 "doctor_phone",
+                                                 "doctor_address",
+                                                 "doctor_city",
+                                                 "doctor_province_state",
+                                                 "doctor_postal_code",
+                                                 "specialists",
+                                                 "care_support",
+                                                 "medications",
+                                                 "conditions",
+                                                 "allergies",
+                                                 "contacts"};
 
-const std::array<const char*, 6> MEMBER_JSON_COLUMNS{
-    "specialists", "care_support", "medications", "conditions", "allergies", "contacts"};
+const std::array<const char*, 6> MEMBER_JSON_COLUMNS{"specialists", "care_support", "medications",
+                                                     "conditions",  "allergies",    "contacts"};
 
 namespace {
 
 // Columns added to files made by older versions, in the order they were introduced.
-constexpr std::array<const char*, 23> UPGRADE_TEXT_COLUMNS{
-    "blood_type", "pharmacy", "pharmacy_location", "pharmacy_phone", "sex", "age_group",
-    "special_needs", "assistance_needed", "address", "city", "province_state", "postal_code",
-    "phone_number", "health_insurance", "conversion_code", "insurance_expiry", "doctor_name",
-    "doctor_clinic", "doctor_phone", "doctor_address", "doctor_city", "doctor_province_state",
-    "doctor_postal_code"};
+constexpr std::array<const char*, 23> UPGRADE_TEXT_COLUMNS{"blood_type",
+                                                           "pharmacy",
+                                                           "pharmacy_location",
+                                                           "pharmacy_phone",
+                                                           "sex",
+                                                           "age_group",
+                                                           "special_needs",
+                                                           "assistance_needed",
+                                                           "address",
+                                                           "city",
+                                                           "province_state",
+                                                           "postal_code",
+                                                           "phone_number",
+                                                           "health_insurance",
+                                                           "conversion_code",
+                                                           "insurance_expiry",
+                                                           "doctor_name",
+                                                           "doctor_clinic",
+                                                           "doctor_phone",
+                                                           "doctor_address",
+                                                           "doctor_city",
+                                                           "doctor_province_state",
+                                                           "doctor_postal_code"};
 
 constexpr std::array<std::pair<const char*, const char*>, 6> UPGRADE_JSON_COLUMNS{{
     {"specialists", "[]"},
@@ -226,8 +268,8 @@ qint64 FamilyStore::save(const Json& values, std::optional<qint64> member_id,
         int index = 1;
         for (const char* column : MEMBER_COLUMNS) {
             const Json& value = clean.at(column);
-            write.bind(index++, value.is_string() ? value.get<std::string>()
-                                                  : to_compact_json(value));
+            write.bind(index++,
+                       value.is_string() ? value.get<std::string>() : to_compact_json(value));
         }
         qint64 id = 0;
         if (!member_id) {
@@ -266,8 +308,7 @@ bool one_of(const QString& value, const auto& choices)
     return false;
 }
 
-template <size_t N>
-Json normalise_item(const Json& item, const std::array<FieldSpec, N>& fields)
+template <size_t N> Json normalise_item(const Json& item, const std::array<FieldSpec, N>& fields)
 {
     Json clean = Json::object();
     for (const auto& field : fields)

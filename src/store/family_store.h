@@ -109,10 +109,10 @@ inline constexpr std::array<FieldSpec, 8> SPECIALIST_FIELDS{{
     {"postal_code", "Postal Code / ZIP Code"},
 }};
 
-inline constexpr std::array<const char*, 10> BLOOD_TYPES{
-    "", "Unknown", "A+", "A-", "B+", "B-", "AB+", "AB-", "O+", "O-"};
-inline constexpr std::array<const char*, 6> SEX_OPTIONS{
-    "", "Female", "Male", "Intersex", "Unknown", "Prefer not to say"};
+inline constexpr std::array<const char*, 10> BLOOD_TYPES{"",   "Unknown", "A+",  "A-", "B+",
+                                                         "B-", "AB+",     "AB-", "O+", "O-"};
+inline constexpr std::array<const char*, 6> SEX_OPTIONS{"",         "Female",  "Male",
+                                                        "Intersex", "Unknown", "Prefer not to say"};
 inline constexpr std::array<const char*, 4> AGE_GROUP_OPTIONS{"", "Child", "Adult", "Senior"};
 
 inline constexpr int MAX_MEMBERS = 7;
@@ -143,8 +143,8 @@ public:
     // A new connection: 10 s busy wait. The caller owns and closes it.
     SQLite::Database connect() const;
 
-    Json members() const;                       // array of member records, by id
-    std::map<QString, Json> drafts() const;     // draft_key -> decoded fields
+    Json members() const;                   // array of member records, by id
+    std::map<QString, Json> drafts() const; // draft_key -> decoded fields
     void save_draft(const QString& key, const Json& fields) const;
     qint64 save(const Json& values, std::optional<qint64> member_id = std::nullopt,
                 const std::optional<QString>& draft_key = std::nullopt) const;

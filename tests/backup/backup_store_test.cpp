@@ -57,7 +57,6 @@ void add_document(const FamilyStore& store, qint64 member_id, const QByteArray& 
     insert.exec();
 }
 
-
 // Names in a folder other than the ones a finished operation leaves behind.
 QStringList leftovers(const QString& folder, const QStringList& expected)
 {

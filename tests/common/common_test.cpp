@@ -11,11 +11,11 @@ TEST(Dates, StrictIsoForm)
         const char* text;
         bool valid;
     } cases[] = {
-        {"2024-02-29", true},  {"2023-02-29", false}, {"2024-02-30", false},
-        {"20240229", false},   {"2024-2-29", false},  {"2024-W09-4", false},
-        {"0001-01-01", true},  {"0000-12-31", false}, {"9999-12-31", true},
-        {" 2024-01-01", false}, {"2024-01-01 ", false}, {"", false},
-        {"２０２４-01-01", false}, {"2024-13-01", false}, {"2024/01/01", false},
+        {"2024-02-29", true},      {"2023-02-29", false},  {"2024-02-30", false},
+        {"20240229", false},       {"2024-2-29", false},   {"2024-W09-4", false},
+        {"0001-01-01", true},      {"0000-12-31", false},  {"9999-12-31", true},
+        {" 2024-01-01", false},    {"2024-01-01 ", false}, {"", false},
+        {"２０２４-01-01", false}, {"2024-13-01", false},  {"2024/01/01", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

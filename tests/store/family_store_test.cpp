@@ -128,7 +128,8 @@ TEST_F(FamilyStoreTest, ValidationRulesInOrder)
         "Please choose sex and age group from the lists and use the needs checkboxes.";
     const std::string birth_msg = "Use YYYY-MM-DD for the birth date, with a date no later than "
                                   "today, or leave it blank.";
-    const std::string expiry_msg = "Use YYYY-MM-DD for the insurance expiry date, or leave it blank.";
+    const std::string expiry_msg =
+        "Use YYYY-MM-DD for the insurance expiry date, or leave it blank.";
     const std::string care_msg = "Please use the care and support checkboxes to select needs.";
     const std::string refills_msg = "Refills remaining must be a whole number, such as 0, 1, or "
                                     "2, or left blank if unknown.";
@@ -176,10 +177,9 @@ TEST_F(FamilyStoreTest, ValidationRulesInOrder)
         {"bad filled date", medication({{"filled_date", "2024-02-30"}}), med_date_msg},
         {"end equals start", medication({{"start_date", "2024-01-01"}, {"end_date", "2024-01-01"}}),
          ""},
-        {"end before start",
-         medication({{"start_date", "2024-01-02"}, {"end_date", "2024-01-01"}}), end_msg},
-        {"refills before dates", medication({{"refills", "x"}, {"end_date", "bad"}}),
-         refills_msg},
+        {"end before start", medication({{"start_date", "2024-01-02"}, {"end_date", "2024-01-01"}}),
+         end_msg},
+        {"refills before dates", medication({{"refills", "x"}, {"end_date", "bad"}}), refills_msg},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,8 +198,8 @@ TEST_F(FamilyStoreTest, NormalisesValues)
     values["postal_code"] = "902101234";
     values["city"] = " Ottawa ";
     values["care_support"] = {{"cane", "Yes"}, {"colour", "red"}, {"notes", " stairs "}};
-    values["contacts"] = Json::array(
-        {{{"name", " Bo "}, {"colour", "blue"}, {"phone", "1-800-555-0199"}}});
+    values["contacts"] =
+        Json::array({{{"name", " Bo "}, {"colour", "blue"}, {"phone", "1-800-555-0199"}}});
     values["allergies"] = Json::array({Json::object()});
     values["specialists"] = Json::array({{{"phone", "4165550103"}, {"postal_code", "k1a-0b1"}}});
 
@@ -241,13 +241,38 @@ TEST_F(FamilyStoreTest, NormalisesValues)
     std::vector<std::string> keys;
     for (auto it = clean.begin(); it != clean.end(); ++it)
         keys.push_back(it.key());
-    const std::vector<std::string> expected{
-        "name", "birth_date", "relationship", "sex", "age_group", "special_needs",
-        "assistance_needed", "blood_type", "pharmacy", "pharmacy_location", "pharmacy_phone",
-        "address", "city", "province_state", "postal_code", "phone_number", "health_insurance",
-        "conversion_code", "insurance_expiry", "doctor_name", "doctor_clinic", "doctor_phone",
-        "doctor_address", "doctor_city", "doctor_province_state", "doctor_postal_code",
-        "specialists", "contacts", "allergies", "conditions", "medications", "care_support"};
+    const std::vector<std::string> expected{"name",
+                                            "birth_date",
+                                            "relationship",
+                                            "sex",
+                                            "age_group",
+                                            "special_needs",
+                                            "assistance_needed",
+                                            "blood_type",
+                                            "pharmacy",
+                                            "pharmacy_location",
+                                            "pharmacy_phone",
+                                            "address",
+                                            "city",
+                                            "province_state",
+                                            "postal_code",
+                                            "phone_number",
+                                            "health_insurance",
+                                            "conversion_code",
+                                            "insurance_expiry",
+                                            "doctor_name",
+                                            "doctor_clinic",
+                                            "doctor_phone",
+                                            "doctor_address",
+                                            "doctor_city",
+                                            "doctor_province_state",
+                                            "doctor_postal_code",
+                                            "specialists",
+                                            "contacts",
+                                            "allergies",
+                                            "conditions",
+                                            "medications",
+                                            "care_support"};
     EXPECT_EQ(keys, expected);
 }
 

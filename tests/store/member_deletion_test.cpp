@@ -56,7 +56,6 @@ Json person(const char* name, std::initializer_list<const char*> medications = {
     return values;
 }
 
-
 QStringList files_in(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
