@@ -1,5 +1,7 @@
 #include "store/family_store.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,39 +50,19 @@ const std::array<const char*, 6> MEMBER_JSON_COLUMNS{"specialists", "care_suppor
 
 namespace {
 
-// Columns added to files made by older versions, in the order they were introduced.
-constexpr std::array<const char*, 23> UPGRADE_TEXT_COLUMNS{"blood_type",
-                                                           "pharmacy",
-                                                           "pharmacy_location",
-                                                           "pharmacy_phone",
-                                                           "sex",
-                                                           "age_group",
-                                                           "special_needs",
-                                                           "assistance_needed",
-                                                           "address",
-                                                           "city",
-                                                           "province_state",
-                                                           "postal_code",
-                                                           "phone_number",
-                                                           "health_insurance",
-                                                           "conversion_code",
-                                                           "insurance_expiry",
-                                                           "doctor_name",
-                                                           "doctor_clinic",
-                                                           "doctor_phone",
-                                                           "doctor_address",
-                                                           "doctor_city",
-                                                           "doctor_province_state",
-                                                           "doctor_postal_code"};
+// A file made by the first version holds only id, name, birth_date and relationship; every
+// later column is added in table order, the text ones before the six JSON ones.
+constexpr size_t FIRST_UPGRADE_COLUMN = 3;
 
-constexpr std::array<std::pair<const char*, const char*>, 6> UPGRADE_JSON_COLUMNS{{
-    {"specialists", "[]"},
-    {"care_support", "{}"},
-    {"medications", "[]"},
-    {"conditions", "[]"},
-    {"allergies", "[]"},
-    {"contacts", "[]"},
-}};
+const char* upgrade_default(const std::string& column)
+{
+    if (column == "care_support")
+        return "{}";
+    const bool list =
+        std::find_if(MEMBER_JSON_COLUMNS.begin(), MEMBER_JSON_COLUMNS.end(),
+                     [&](const char* c) { return column == c; }) != MEMBER_JSON_COLUMNS.end();
+    return list ? "[]" : "";
+}
 
 constexpr const char* CREATE_SCHEMA = R"sql(
 CREATE TABLE IF NOT EXISTS family_members (
@@ -179,15 +161,11 @@ void FamilyStore::open()
     SQLite::Statement info_query(db, "PRAGMA table_info(family_members)");
     while (info_query.executeStep())
         columns << qs(info_query.getColumn("name").getString());
-    for (const char* column : UPGRADE_TEXT_COLUMNS) {
-        if (!columns.contains(column))
-            db.exec(std::string("ALTER TABLE family_members ADD COLUMN ") + column +
-                    " TEXT NOT NULL DEFAULT ''");
-    }
-    for (const auto& [column, empty] : UPGRADE_JSON_COLUMNS) {
-        if (!columns.contains(column))
-            db.exec(std::string("ALTER TABLE family_members ADD COLUMN ") + column +
-                    " TEXT NOT NULL DEFAULT '" + empty + "'");
+    for (size_t i = FIRST_UPGRADE_COLUMN; i < MEMBER_COLUMNS.size(); ++i) {
+        const std::string column = MEMBER_COLUMNS[i];
+        if (!columns.contains(QString::fromStdString(column)))
+            db.exec("ALTER TABLE family_members ADD COLUMN " + column + " TEXT NOT NULL DEFAULT '" +
+                    upgrade_default(column) + "'");
     }
     transaction.commit();
 }
