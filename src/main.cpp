@@ -1,7 +1,13 @@
 #include <QApplication>
+#include <QSessionManager>
 #include <QStringList>
+#include <QThreadPool>
 
-#include "app/tillbrook_window.h"
+#include <memory>
+
+#include "app/single_instance.h"
+#include "app/tillbrook_app.h"
+#include "store/database.h"
 
 int main(int argc, char* argv[])
 {
@@ -12,19 +18,44 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     const QStringList arguments = QApplication::arguments();
-    // --verify-package <path> (the package self-check) is handled here, before anything else.
     const bool login_start = arguments.contains(QStringLiteral("--windows-startup"));
 
-    auto* window = new TillbrookApp(/*show_splash=*/!login_start, /*quiet_start=*/login_start);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(window, &QObject::destroyed, &app, &QCoreApplication::quit);
-
-    if (login_start) {
-        if (!window->can_run_in_tray()) {
-            window->close_app();
+    // One copy per data folder. Without a data folder the start-up shows why.
+    std::unique_ptr<SingleInstance> instance;
+    try {
+        const QString folder = DatabaseFile::default_data_folder();
+        make_private_folder(folder);
+        instance = std::make_unique<SingleInstance>(folder);
+        if (!instance->acquire()) {
+            // A login start has nothing to show; a manual one brings the running window up.
+            if (!login_start)
+                SingleInstance::notify_running(folder);
             return 0;
         }
-        // Going to the tray (run_in_tray) is scheduled here, as the event loop's first step.
+    } catch (const std::exception&) {
+        instance.reset();
     }
-    return app.exec();
+
+    auto* window = new TillbrookApp(login_start ? TillbrookApp::StartMode::Login
+                                                : TillbrookApp::StartMode::Normal);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(window, &QObject::destroyed, &app, &QCoreApplication::quit);
+    if (instance)
+        QObject::connect(instance.get(), &SingleInstance::raise_requested, window,
+                         &TillbrookApp::show_and_raise);
+    // Logging out or shutting down stores what the open section has not stored yet.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, window,
+                     [window](QSessionManager&) { window->store_unfinished_work(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, window,
+                     [window] { window->store_unfinished_work(); });
+
+    if (login_start && !window->can_run_in_tray()) {
+        window->close_app();
+        QThreadPool::globalInstance()->waitForDone();
+        return 0;
+    }
+    const int status = app.exec();
+    // Background work finishes before the program ends.
+    QThreadPool::globalInstance()->waitForDone();
+    return status;
 }

@@ -47,7 +47,6 @@ const std::array<DashboardCardSpec, 11> DASHBOARD_CARDS{{
 namespace {
 
 constexpr const char* WIDE_CARD = "Important Information & Upcoming";
-constexpr const char* CARD_BORDER = "#E6E8EB";
 constexpr int CARD_HEIGHT = 145;
 constexpr int NARROW_CARD_HEIGHT = 180;
 constexpr int NARROW_CARD_WIDTH = 270;
@@ -105,11 +104,7 @@ DashboardCard::DashboardCard(const DashboardCardSpec& spec, bool wide, QWidget* 
     : QFrame(parent), m_destination(QString::fromUtf8(spec.destination)), m_wide(wide)
 {
     setObjectName(QStringLiteral("card:") + QString::fromUtf8(spec.title));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("DashboardCard { background-color: #FFFFFF;"
-                                 " border: 1px solid %1; }"
-                                 "DashboardCard:focus { border: 1px solid %2; }")
-                      .arg(QLatin1String(CARD_BORDER), QLatin1String(style::FOCUS_RING)));
+    style::set_role(this, style::role::CARD);
     // Ignored width: the grid alone decides it, so the columns stay equal. An ordinary card
     // fills its grid cell, so the Weather card matches the wide card beside it.
     setSizePolicy(QSizePolicy::Ignored, wide ? QSizePolicy::Fixed : QSizePolicy::Preferred);
@@ -128,8 +123,7 @@ DashboardCard::DashboardCard(const DashboardCardSpec& spec, bool wide, QWidget* 
     auto* strip = new QFrame(this);
     strip->setObjectName(QStringLiteral("cardStrip"));
     strip->setFixedHeight(5);
-    strip->setStyleSheet(QStringLiteral("background-color: %1; border: none;")
-                             .arg(style::soft_colour(QColor(QLatin1String(spec.accent)))));
+    style::fill_colour(strip, QColor(style::soft_colour(QColor(QLatin1String(spec.accent)))));
     column->addWidget(strip);
 
     auto* body = new QWidget(this);
@@ -253,7 +247,6 @@ DashboardPage::~DashboardPage()
 
 void DashboardPage::clear_page()
 {
-    // The weather card, once it exists, is stopped here as well.
     delete clock_job;
     clock_job = nullptr;
     dashboard_cards.clear();
@@ -286,10 +279,10 @@ void DashboardPage::show_home()
     layout()->addWidget(home_canvas);
 
     clock_job = new QTimer(this);
+    clock_job->setObjectName(QStringLiteral("clockTimer"));
     clock_job->setSingleShot(true);
     connect(clock_job, &QTimer::timeout, this, &DashboardPage::update_home_clock);
     update_home_clock();
-    // The weather card is created on weather_label here once the weather lookup exists.
 }
 
 QWidget* DashboardPage::build_header()
@@ -298,12 +291,10 @@ QWidget* DashboardPage::build_header()
         new HeaderBand(QStringLiteral("Tillbrook PHR - Family Edition"),
                        QStringLiteral("Your Family. Your Health. All in One Place."), this, 23);
     band->setObjectName(QStringLiteral("homeHeader"));
-    style::fill_background(band, style::ACCENT); // again: its style names the object
     brand_title = band->title_label();
     brand_title->setObjectName(QStringLiteral("brandTitle"));
     brand_title->installEventFilter(this);
-    static_cast<QHBoxLayout*>(band->layout())
-        ->insertWidget(0, new BrandMark(band), 0, Qt::AlignVCenter);
+    band->leading()->addWidget(new BrandMark(band), 0, Qt::AlignVCenter);
 
     auto* right = new QVBoxLayout;
     right->setSpacing(8);
@@ -316,13 +307,7 @@ QWidget* DashboardPage::build_header()
     emergency->setFont(style::font(9, true));
     emergency->setFlat(true);
     emergency->setCursor(Qt::PointingHandCursor);
-    emergency->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: #FFFFFF; color: #B46675; "
-                       " border: 2px solid transparent; outline: none;"
-                       " padding: 6px 14px; border-radius: 4px; }"
-                       "QPushButton:pressed { background-color: #F7EFF2; }"
-                       "QPushButton:focus { border: 2px solid %1; }")
-            .arg(QLatin1String(style::FOCUS_RING)));
+    style::set_role(emergency, style::role::EMERGENCY_BUTTON);
     connect(emergency, &QPushButton::clicked, this,
             [this] { m_open_page(QStringLiteral("Emergency Mode")); });
     right->addWidget(emergency, 0, Qt::AlignRight);
@@ -334,9 +319,7 @@ QWidget* DashboardPage::build_content()
 {
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("homeContent"));
-    m_content->setAttribute(Qt::WA_StyledBackground, true);
-    m_content->setStyleSheet(QStringLiteral("QWidget#homeContent { background-color: %1; }")
-                                 .arg(QLatin1String(style::PAGE_BACKGROUND)));
+    style::set_role(m_content, style::role::PAGE);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(32, 24, 32, 32);
     column->setSpacing(6);
@@ -365,8 +348,7 @@ QWidget* DashboardPage::build_content()
         dashboard_cards << card;
         if (wide) {
             upcoming_frame = card->inner();
-            // The upcoming summary, once it exists, is built in upcoming_frame and keeps its
-            // own wheel scrolling.
+            // The upcoming summary scrolls its own text under the wheel.
             upcoming_frame->installEventFilter(this);
             continue;
         }
@@ -408,6 +390,12 @@ bool DashboardPage::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void DashboardPage::stop_timers()
+{
+    if (clock_job)
+        clock_job->stop();
+}
+
 void DashboardPage::scroll_home(int delta)
 {
     if (!home_canvas)
@@ -432,7 +420,6 @@ void DashboardPage::reveal_card(QWidget* card)
 void DashboardPage::update_home_clock()
 {
     const QDateTime now = m_now();
-    // The upcoming summary refreshes here once it exists.
     clock_label->setText(clock_text(now));
     QString text;
     try {

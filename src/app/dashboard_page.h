@@ -104,16 +104,15 @@ public:
     // Tests fix the time.
     void set_clock(Clock clock) { m_now = std::move(clock); }
 
-    QLabel* clock_label = nullptr;
-    QLabel* greeting_label = nullptr;
-    QLabel* brand_title = nullptr;
+    // Stops the clock for good (the program is closing).
+    void stop_timers();
+
+    // The cards in display order.
+    const QList<DashboardCard*>& cards() const { return dashboard_cards; }
     // The Weather card's description; the weather lookup writes its result here.
-    QLabel* weather_label = nullptr;
+    QLabel* weather_text() const { return weather_label; }
     // Inner frame of the wide card, where the upcoming summary lives.
-    QWidget* upcoming_frame = nullptr;
-    HomeCanvas* home_canvas = nullptr;
-    QList<DashboardCard*> dashboard_cards;
-    QTimer* clock_job = nullptr;
+    QWidget* upcoming_area() const { return upcoming_frame; }
 
     static constexpr int CLOCK_INTERVAL_MS = 30000;
     static constexpr int SCROLL_STEP = 24;
@@ -124,6 +123,15 @@ protected:
 private:
     QWidget* build_header();
     QWidget* build_content();
+
+    QLabel* clock_label = nullptr;
+    QLabel* greeting_label = nullptr;
+    QLabel* brand_title = nullptr;
+    QLabel* weather_label = nullptr;
+    QWidget* upcoming_frame = nullptr;
+    HomeCanvas* home_canvas = nullptr;
+    QList<DashboardCard*> dashboard_cards;
+    QTimer* clock_job = nullptr;
 
     OpenPage m_open_page;
     DisplayName m_display_name;

@@ -1,40 +1,18 @@
 #include "appointments/appointment_store.h"
 
-#include <algorithm>
-
 #include "common/dates.h"
-#include "common/entry_tables.h"
 #include "common/errors.h"
 #include "common/text.h"
+#include "store/entry_tables.h"
 
 namespace {
-
-constexpr const char* CREATE_TABLES = R"sql(
-CREATE TABLE IF NOT EXISTS appointments (
-    id INTEGER PRIMARY KEY,
-    member_id INTEGER NOT NULL,
-    date TEXT NOT NULL,
-    time TEXT NOT NULL DEFAULT '',
-    reason TEXT NOT NULL,
-    provider TEXT NOT NULL DEFAULT '',
-    location TEXT NOT NULL DEFAULT '',
-    status TEXT NOT NULL DEFAULT 'Scheduled',
-    notes TEXT NOT NULL DEFAULT ''
-);
-CREATE TABLE IF NOT EXISTS appointment_drafts (
-    draft_key TEXT PRIMARY KEY,
-    fields TEXT NOT NULL
-);
-)sql";
 
 const EntryTables TABLES{"appointments", "appointment_drafts", APPOINTMENT_FIELDS};
 
 } // namespace
 
 AppointmentStore::AppointmentStore(FamilyStore store) : m_store(std::move(store))
-{
-    m_store.connect().exec(CREATE_TABLES);
-}
+{}
 
 Json AppointmentStore::records() const
 {
@@ -71,8 +49,7 @@ qint64 AppointmentStore::save(const Json& values, std::optional<qint64> record_i
     if (text_field(clean, "reason").isEmpty())
         throw ValidationError("Please enter an appointment or reason.");
 
-    const std::string status = clean["status"].get<std::string>();
-    if (std::find(STATUSES.begin(), STATUSES.end(), status) == STATUSES.end())
+    if (!is_one_of(text_field(clean, "status"), STATUSES))
         throw ValidationError("Please choose a status from the list.");
 
     return write_entry(db, TABLES, clean, record_id, "This appointment could not be found.");

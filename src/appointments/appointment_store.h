@@ -23,7 +23,6 @@ public:
     static constexpr const auto& FIELDS = APPOINTMENT_FIELDS;
     static constexpr const auto& STATUSES = APPOINTMENT_STATUSES;
 
-    // Creates both tables when missing.
     explicit AppointmentStore(FamilyStore store);
 
     // Appointments of existing members with member_name, by date, time, then id.

@@ -27,6 +27,7 @@
 
 #include "common/dates.h"
 #include "common/text.h"
+#include "store/schema.h"
 
 namespace {
 
@@ -245,21 +246,20 @@ std::pair<qint64, qint64> check_database(const QString& path)
                 check.executeStep())
                 throw ValidationError(DATABASE_DAMAGED);
         }
-        QStringList tables;
-        SQLite::Statement names(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
-        while (names.executeStep())
-            tables << qs(names.getColumn(0).getString());
-        if (!tables.contains("family_members") || !tables.contains("family_drafts"))
-            throw ValidationError(NO_FAMILY_RECORDS);
+        const QStringList tables = table_names(db);
+        for (const TableInfo& table : TABLES) {
+            if (table.required && !tables.contains(QLatin1String(table.name)))
+                throw ValidationError(NO_FAMILY_RECORDS);
+        }
 
-        QStringList columns;
-        SQLite::Statement info(db, "PRAGMA table_info(family_members)");
-        while (info.executeStep())
-            columns << qs(info.getColumn("name").getString());
+        const QStringList columns = table_columns(db, "family_members");
         for (const char* column : REQUIRED_MEMBER_COLUMNS) {
             if (!columns.contains(column))
                 throw ValidationError(NOT_COMPATIBLE);
         }
+        // A file from a newer program may hold what this one would misread or drop.
+        if (schema_version(db) > SCHEMA_VERSION)
+            throw ValidationError(NOT_COMPATIBLE);
         const qint64 members = db.execAndGet("SELECT COUNT(*) FROM family_members").getInt64();
         if (members > MAX_MEMBERS)
             throw ValidationError(TOO_MANY_MEMBERS);
@@ -502,5 +502,7 @@ QString BackupStore::restore(const QString& path) const
     // Replaces the whole contents, schema included, as one write transaction of SQLite:
     // other connections see the old or the new database, never a mix or a missing file.
     copy_database(source, live);
+    // A backup made by an earlier version gets this version's tables at once.
+    ensure_schema(live);
     return safety;
 }

@@ -2,12 +2,9 @@
 
 #include <QDateTime>
 
-namespace {
-bool digit(QChar c)
-{
-    return c.unicode() >= '0' && c.unicode() <= '9';
-}
+#include "common/text.h"
 
+namespace {
 int number(const QString& text, qsizetype from, qsizetype count)
 {
     int value = 0;
@@ -22,7 +19,7 @@ std::optional<QDate> parse_date(const QString& text)
     if (text.size() != 10 || text.at(4) != u'-' || text.at(7) != u'-')
         return std::nullopt;
     for (qsizetype i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-        if (!digit(text.at(i)))
+        if (!is_ascii_digit(text.at(i)))
             return std::nullopt;
     }
     const int year = number(text, 0, 4);
@@ -49,8 +46,8 @@ QString format_date(const QDate& date)
 
 std::optional<QTime> parse_time_hhmm(const QString& text)
 {
-    if (text.size() != 5 || text.at(2) != u':' || !digit(text.at(0)) || !digit(text.at(1)) ||
-        !digit(text.at(3)) || !digit(text.at(4)))
+    if (text.size() != 5 || text.at(2) != u':' || !is_ascii_digit(text.at(0)) ||
+        !is_ascii_digit(text.at(1)) || !is_ascii_digit(text.at(3)) || !is_ascii_digit(text.at(4)))
         return std::nullopt;
     QTime time(number(text, 0, 2), number(text, 3, 2));
     if (!time.isValid())

@@ -1,13 +1,10 @@
 #include "common/decimal.h"
 
+#include "common/text.h"
+
 namespace {
 
 constexpr long MAX_EXPONENT = 1000;
-
-bool ascii_digit(QChar c)
-{
-    return c.unicode() >= '0' && c.unicode() <= '9';
-}
 
 bool ascii_letter(QChar c)
 {
@@ -38,7 +35,7 @@ mpq_class from_digits(const QString& digits, long exponent)
 
 qsizetype skip_digits(const QString& text, qsizetype i)
 {
-    while (i < text.size() && ascii_digit(text.at(i)))
+    while (i < text.size() && is_ascii_digit(text.at(i)))
         ++i;
     return i;
 }
@@ -83,7 +80,7 @@ std::optional<mpq_class> parse_decimal(const QString& input)
             ++i;
         }
         const qsizetype exponent_start = i;
-        for (; i < text.size() && ascii_digit(text.at(i)); ++i) {
+        for (; i < text.size() && is_ascii_digit(text.at(i)); ++i) {
             exponent = exponent * 10 + (text.at(i).unicode() - '0');
             if (exponent > MAX_EXPONENT)
                 return std::nullopt;

@@ -1,5 +1,7 @@
 #include "common/text.h"
 
+#include <algorithm>
+
 #include <QStringDecoder>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -56,9 +58,5 @@ bool is_ascii_digits(const QString& text)
 {
     if (text.isEmpty())
         return false;
-    for (QChar c : text) {
-        if (c.unicode() < '0' || c.unicode() > '9')
-            return false;
-    }
-    return true;
+    return std::all_of(text.begin(), text.end(), is_ascii_digit);
 }

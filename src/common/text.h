@@ -18,5 +18,22 @@ bool contains_folded(const QString& haystack, const QString& needle);
 // Length in Unicode code points (what users perceive as characters).
 qsizetype code_points(const QString& text);
 
+// An ASCII digit 0-9; other scripts' digits are not numbers in stored values.
+constexpr bool is_ascii_digit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
 // True when every character is an ASCII digit and there is at least one.
 bool is_ascii_digits(const QString& text);
+
+// True when `value` equals one of `choices` exactly (case matters); choices is any range of
+// UTF-8 C strings, such as a constant choice list.
+template <typename Choices> bool is_one_of(const QString& value, const Choices& choices)
+{
+    for (const char* choice : choices) {
+        if (value == QString::fromUtf8(choice))
+            return true;
+    }
+    return false;
+}

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "common/text.h"
+
 // clang-format off
 const std::array<const char*, 69> PROVINCES_STATES = {
     "Alberta", "British Columbia", "Manitoba", "New Brunswick", "Newfoundland and Labrador",
@@ -18,10 +20,6 @@ const std::array<const char*, 69> PROVINCES_STATES = {
 // clang-format on
 
 namespace {
-bool ascii_digit(QChar c)
-{
-    return c.unicode() >= '0' && c.unicode() <= '9';
-}
 bool ascii_upper(QChar c)
 {
     return c.unicode() >= 'A' && c.unicode() <= 'Z';
@@ -41,12 +39,13 @@ QString format_postal(const QString& text)
     if (compact.size() == 6) {
         bool canadian = true;
         for (int i = 0; i < 6; ++i)
-            canadian = canadian && (i % 2 == 0 ? ascii_upper(compact[i]) : ascii_digit(compact[i]));
+            canadian =
+                canadian && (i % 2 == 0 ? ascii_upper(compact[i]) : is_ascii_digit(compact[i]));
         if (canadian)
             return compact.left(3) + u' ' + compact.right(3);
     }
     const bool all_digits =
-        !compact.isEmpty() && std::all_of(compact.begin(), compact.end(), ascii_digit);
+        !compact.isEmpty() && std::all_of(compact.begin(), compact.end(), is_ascii_digit);
     if (all_digits && compact.size() == 5)
         return compact;
     if (all_digits && compact.size() == 9)
@@ -71,7 +70,7 @@ QString format_phone(const QString& text)
     const QString extension = match.captured(2);
     QString digits;
     for (QChar c : number_part) {
-        if (ascii_digit(c))
+        if (is_ascii_digit(c))
             digits += c;
     }
 

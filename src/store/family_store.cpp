@@ -2,173 +2,12 @@
 
 #include <algorithm>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <sqlite3.h>
 
 #include "common/dates.h"
 #include "common/text.h"
 #include "store/contact_format.h"
-
-const std::array<const char*, 32> MEMBER_COLUMNS{"name",
-                                                 "birth_date",
-                                                 "relationship",
-                                                 "blood_type",
-                                                 "pharmacy",
-                                                 "pharmacy_location",
-                                                 "pharmacy_phone",
-                                                 "sex",
-                                                 "age_group",
-                                                 "special_needs",
-                                                 "assistance_needed",
-                                                 "address",
-                                                 "city",
-                                                 "province_state",
-                                                 "postal_code",
-                                                 "phone_number",
-                                                 "health_insurance",
-                                                 "conversion_code",
-                                                 "insurance_expiry",
-                                                 "doctor_name",
-                                                 "doctor_clinic",
-                                                 "doctor_phone",
-                                                 "doctor_address",
-                                                 "doctor_city",
-                                                 "doctor_province_state",
-                                                 "doctor_postal_code",
-                                                 "specialists",
-                                                 "care_support",
-                                                 "medications",
-                                                 "conditions",
-                                                 "allergies",
-                                                 "contacts"};
-
-const std::array<const char*, 6> MEMBER_JSON_COLUMNS{"specialists", "care_support", "medications",
-                                                     "conditions",  "allergies",    "contacts"};
-
-namespace {
-
-// A file made by the first version holds only id, name, birth_date and relationship; every
-// later column is added in table order, the text ones before the six JSON ones.
-constexpr size_t FIRST_UPGRADE_COLUMN = 3;
-
-const char* upgrade_default(const std::string& column)
-{
-    if (column == "care_support")
-        return "{}";
-    const bool list =
-        std::find_if(MEMBER_JSON_COLUMNS.begin(), MEMBER_JSON_COLUMNS.end(),
-                     [&](const char* c) { return column == c; }) != MEMBER_JSON_COLUMNS.end();
-    return list ? "[]" : "";
-}
-
-constexpr const char* CREATE_SCHEMA = R"sql(
-CREATE TABLE IF NOT EXISTS family_members (
-    id INTEGER PRIMARY KEY,
-    name TEXT NOT NULL CHECK(length(trim(name)) > 0),
-    birth_date TEXT NOT NULL DEFAULT '',
-    relationship TEXT NOT NULL DEFAULT ''
-);
-CREATE TRIGGER IF NOT EXISTS limit_family_members
-BEFORE INSERT ON family_members
-WHEN (SELECT COUNT(*) FROM family_members) >= 7
-BEGIN
-    SELECT RAISE(ABORT, 'Your family already has seven members.');
-END;
-CREATE TABLE IF NOT EXISTS family_drafts (
-    draft_key TEXT PRIMARY KEY,
-    fields TEXT NOT NULL
-);
-)sql";
-
-const char* const DATA_FOLDER_NAME = "TillbrookPHRData";
-
-} // namespace
-
-void make_private_folder(const QString& folder)
-{
-    QDir dir;
-    if (!dir.mkpath(folder))
-        throw std::runtime_error(u8(QStringLiteral("Could not create the folder %1.").arg(folder)));
-#ifndef Q_OS_WIN
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-#endif
-}
-
-void make_private_file(const QString& file)
-{
-#ifndef Q_OS_WIN
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-#else
-    Q_UNUSED(file);
-#endif
-}
-
-QString FamilyStore::default_data_folder()
-{
-    const QString local = qEnvironmentVariable("LOCALAPPDATA");
-    if (!local.isEmpty())
-        return QDir(local).filePath(DATA_FOLDER_NAME);
-#ifdef Q_OS_WIN
-    throw std::runtime_error("The local application data folder (LOCALAPPDATA) is not set.");
-#else
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        throw std::runtime_error("No folder for application data was found on this computer.");
-    return QDir(base).filePath(DATA_FOLDER_NAME);
-#endif
-}
-
-FamilyStore::FamilyStore() : m_path(QDir(default_data_folder()).filePath("family.db"))
-{
-    open();
-}
-
-FamilyStore::FamilyStore(const QString& path) : m_path(QFileInfo(path).absoluteFilePath())
-{
-    open();
-}
-
-QString FamilyStore::data_folder() const
-{
-    return QFileInfo(m_path).absolutePath();
-}
-
-SQLite::Database FamilyStore::connect() const
-{
-    return SQLite::Database(u8(m_path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                            BUSY_TIMEOUT_MS);
-}
-
-void FamilyStore::open()
-{
-    const QFileInfo info(m_path);
-    if (info.absoluteDir().exists()) {
-        QDir().mkpath(info.absolutePath());
-    } else {
-        make_private_folder(info.absolutePath());
-    }
-    const bool existed = info.exists();
-    auto db = connect();
-    if (!existed)
-        make_private_file(m_path);
-    db.exec(CREATE_SCHEMA);
-
-    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    QStringList columns;
-    SQLite::Statement info_query(db, "PRAGMA table_info(family_members)");
-    while (info_query.executeStep())
-        columns << qs(info_query.getColumn("name").getString());
-    for (size_t i = FIRST_UPGRADE_COLUMN; i < MEMBER_COLUMNS.size(); ++i) {
-        const std::string column = MEMBER_COLUMNS[i];
-        if (!columns.contains(QString::fromStdString(column)))
-            db.exec("ALTER TABLE family_members ADD COLUMN " + column + " TEXT NOT NULL DEFAULT '" +
-                    upgrade_default(column) + "'");
-    }
-    transaction.commit();
-}
+#include "store/schema.h"
 
 Json read_member_row(SQLite::Statement& row)
 {
@@ -178,9 +17,7 @@ Json read_member_row(SQLite::Statement& row)
         const auto column = row.getColumn(i);
         if (name == "id") {
             member[name] = column.getInt64();
-        } else if (std::find_if(MEMBER_JSON_COLUMNS.begin(), MEMBER_JSON_COLUMNS.end(),
-                                [&](const char* c) { return name == c; }) !=
-                   MEMBER_JSON_COLUMNS.end()) {
+        } else if (is_member_json_column(name)) {
             member[name] = parse_json(column.getString());
         } else {
             member[name] = column.getString();
@@ -213,8 +50,8 @@ std::map<QString, Json> FamilyStore::drafts() const
 void FamilyStore::save_draft(const QString& key, const Json& fields) const
 {
     auto db = connect();
-    SQLite::Statement upsert(db, "INSERT INTO family_drafts (draft_key, fields) VALUES (?, ?) "
-                                 "ON CONFLICT(draft_key) DO UPDATE SET fields = excluded.fields");
+    static const std::array<const char*, 2> columns{"draft_key", "fields"};
+    SQLite::Statement upsert(db, sql::upsert("family_drafts", columns, "draft_key"));
     upsert.bind(1, u8(key));
     upsert.bind(2, to_compact_json(fields));
     upsert.exec();
@@ -228,21 +65,8 @@ qint64 FamilyStore::save(const Json& values, std::optional<qint64> member_id,
     auto db = connect();
     SQLite::Transaction transaction(db);
     try {
-        std::string sql;
-        if (!member_id) {
-            std::string names, marks;
-            for (const char* column : MEMBER_COLUMNS) {
-                names += (names.empty() ? "" : ", ") + std::string(column);
-                marks += marks.empty() ? "?" : ", ?";
-            }
-            sql = "INSERT INTO family_members (" + names + ") VALUES (" + marks + ")";
-        } else {
-            std::string sets;
-            for (const char* column : MEMBER_COLUMNS)
-                sets += (sets.empty() ? "" : ", ") + std::string(column) + " = ?";
-            sql = "UPDATE family_members SET " + sets + " WHERE id = ?";
-        }
-        SQLite::Statement write(db, sql);
+        SQLite::Statement write(db, member_id ? sql::update("family_members", MEMBER_COLUMNS)
+                                              : sql::insert("family_members", MEMBER_COLUMNS));
         int index = 1;
         for (const char* column : MEMBER_COLUMNS) {
             const Json& value = clean.at(column);
@@ -276,15 +100,6 @@ qint64 FamilyStore::save(const Json& values, std::optional<qint64> member_id,
 }
 
 namespace {
-
-bool one_of(const QString& value, const auto& choices)
-{
-    for (const char* choice : choices) {
-        if (value == QLatin1String(choice))
-            return true;
-    }
-    return false;
-}
 
 template <size_t N> Json normalise_item(const Json& item, const std::array<FieldSpec, N>& fields)
 {
@@ -327,13 +142,13 @@ Json validate_member(const Json& values, const QDate& today)
     const QString age_group = trimmed_field(values, "age_group");
     const QString special_needs = trimmed_field(values, "special_needs");
     const QString blood_type = trimmed_field(values, "blood_type");
-    if (!one_of(blood_type, BLOOD_TYPES))
+    if (!is_one_of(blood_type, BLOOD_TYPES))
         throw ValidationError(
             "Please choose a blood type from the list, or leave it blank if unknown.");
 
     const QString assistance_needed = trimmed_field(values, "assistance_needed");
     auto yes_or_empty = [](const QString& v) { return v.isEmpty() || v == u"Yes"; };
-    if (!one_of(sex, SEX_OPTIONS) || !one_of(age_group, AGE_GROUP_OPTIONS) ||
+    if (!is_one_of(sex, SEX_OPTIONS) || !is_one_of(age_group, AGE_GROUP_OPTIONS) ||
         !yes_or_empty(special_needs) || !yes_or_empty(assistance_needed))
         throw ValidationError(
             "Please choose sex and age group from the lists and use the needs checkboxes.");

@@ -4,6 +4,7 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "store/greeting.h"
+#include "store/schema.h"
 
 const Json DEFAULTS = {
     {"display_name", ""},
@@ -27,42 +28,13 @@ const Json DEFAULTS = {
 
 namespace {
 
-constexpr const char* CREATE_TABLES = R"sql(
-CREATE TABLE IF NOT EXISTS app_preferences (
-    id INTEGER PRIMARY KEY CHECK(id = 1),
-    fields TEXT NOT NULL
-);
-CREATE TABLE IF NOT EXISTS reminder_receipts (
-    reminder_key TEXT PRIMARY KEY,
-    shown_at TEXT NOT NULL
-);
-)sql";
-
-// Tables written by later parts of the program; any of them may be missing from a file.
-constexpr std::array<std::pair<const char*, const char*>, 3> COUNTED_TABLES{{
-    {"appointments", "Appointments"},
-    {"vital_readings", "Vitals & Tracking"},
-    {"medical_documents", "Imported Records"},
-}};
-constexpr std::array<const char*, 4> MEMBER_LINKED_TABLES{"appointments", "vital_readings",
-                                                          "medical_documents", "profile_activity"};
-constexpr std::array<const char*, 7> FIELDS_TABLES{
-    "family_drafts",           "appointment_drafts",  "vital_drafts",   "medication_editor_drafts",
-    "medical_document_drafts", "contact_entry_draft", "app_preferences"};
 // Member columns checked by the integrity report, in report order.
 constexpr std::array<const char*, 6> CHECKED_MEMBER_COLUMNS{
     "contacts", "specialists", "medications", "allergies", "conditions", "care_support"};
 
 bool is_choice(const Json& value, const auto& choices)
 {
-    if (!value.is_string())
-        return false;
-    const auto& text = value.get_ref<const std::string&>();
-    for (const char* choice : choices) {
-        if (text == choice)
-            return true;
-    }
-    return false;
+    return value.is_string() && is_one_of(qs(value.get_ref<const std::string&>()), choices);
 }
 
 // Stored text of a free-text value: strings as they are, other values as their JSON text.
@@ -78,22 +50,6 @@ QString text_form(const Json& value)
 bool is_time_hhmm(const Json& value)
 {
     return value.is_string() && parse_time_hhmm(qs(value.get_ref<const std::string&>()));
-}
-
-bool table_exists(SQLite::Database& db, const char* table)
-{
-    SQLite::Statement query(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-    query.bind(1, table);
-    return query.executeStep();
-}
-
-QStringList table_columns(SQLite::Database& db, const char* table)
-{
-    SQLite::Statement query(db, std::string("PRAGMA table_info(") + table + ")");
-    QStringList columns;
-    while (query.executeStep())
-        columns << qs(query.getColumn("name").getString());
-    return columns;
 }
 
 qint64 row_count(SQLite::Database& db, const char* table)
@@ -191,10 +147,7 @@ Json validate_preferences(const Json& values)
 }
 
 PreferencesStore::PreferencesStore(FamilyStore family_store) : family(std::move(family_store))
-{
-    auto db = family.connect();
-    db.exec(CREATE_TABLES);
-}
+{}
 
 Json PreferencesStore::load() const
 {
@@ -221,10 +174,11 @@ Json PreferencesStore::save(const Json& values) const
     const Json record = validate_preferences(values);
     auto db = family.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    SQLite::Statement upsert(db, "INSERT INTO app_preferences (id, fields) VALUES (1, ?) "
-                                 "ON CONFLICT(id) DO UPDATE SET fields = excluded.fields");
+    static const std::array<const char*, 2> columns{"id", "fields"};
+    SQLite::Statement upsert(db, sql::upsert("app_preferences", columns, "id"));
+    upsert.bind(1, 1);
     // Non-ASCII written as \u escapes, so the stored text is plain ASCII.
-    upsert.bind(1, record.dump(-1, ' ', true));
+    upsert.bind(2, record.dump(-1, ' ', true));
     upsert.exec();
     transaction.commit();
     return record;
@@ -250,9 +204,10 @@ RecordCounts PreferencesStore::counts() const
                         {QStringLiteral("Contacts"), contacts},
                         {QStringLiteral("Medications"), medications}};
     auto db = family.connect();
-    for (const auto& [table, label] : COUNTED_TABLES)
-        result.emplace_back(QString::fromUtf8(label),
-                            table_exists(db, table) ? row_count(db, table) : 0);
+    for (const TableInfo& table : TABLES) {
+        if (table.count_label)
+            result.emplace_back(QString::fromUtf8(table.count_label), row_count(db, table.name));
+    }
     return result;
 }
 
@@ -264,7 +219,9 @@ QStringList PreferencesStore::integrity() const
             problems << sentence;
     };
 
-    SQLite::Database db(u8(family.path()), SQLite::OPEN_READONLY, BUSY_TIMEOUT_MS);
+    auto db = family.connect_read_only();
+    const QStringList tables = table_names(db);
+    const auto exists = [&](const char* table) { return tables.contains(QLatin1String(table)); };
 
     {
         SQLite::Statement check(db, "PRAGMA integrity_check");
@@ -275,9 +232,13 @@ QStringList PreferencesStore::integrity() const
             report(QStringLiteral("Database integrity check did not pass."));
     }
 
-    const bool have_members = table_exists(db, "family_members");
-    if (!have_members || !table_exists(db, "family_drafts"))
+    // Opening the file creates every table, but a damaged or hand-edited file may lack some.
+    bool have_required = true;
+    for (const TableInfo& table : TABLES)
+        have_required = have_required && (!table.required || exists(table.name));
+    if (!have_required)
         report(QStringLiteral("Required family tables are missing."));
+    const bool have_members = exists("family_members");
 
     if (have_members) {
         if (row_count(db, "family_members") > MAX_MEMBERS)
@@ -300,8 +261,9 @@ QStringList PreferencesStore::integrity() const
             }
         }
 
-        for (const char* table : MEMBER_LINKED_TABLES) {
-            if (!table_exists(db, table))
+        for (const TableInfo* linked : member_row_tables()) {
+            const char* table = linked->name;
+            if (!exists(table))
                 continue;
             SQLite::Statement orphans(
                 db, std::string("SELECT 1 FROM ") + table +
@@ -313,11 +275,11 @@ QStringList PreferencesStore::integrity() const
         }
     }
 
-    for (const char* table : FIELDS_TABLES) {
-        if (!table_exists(db, table) ||
-            !table_columns(db, table).contains(QStringLiteral("fields")))
+    for (const TableInfo& table : TABLES) {
+        if (!table.json_fields || !exists(table.name) ||
+            !table_columns(db, table.name).contains(QStringLiteral("fields")))
             continue;
-        SQLite::Statement rows(db, std::string("SELECT fields FROM ") + table);
+        SQLite::Statement rows(db, std::string("SELECT fields FROM ") + table.name);
         while (rows.executeStep()) {
             const auto value = decode(rows.getColumn(0));
             if (!value || !value->is_object()) {

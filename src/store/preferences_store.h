@@ -9,10 +9,10 @@
 
 #include "common/json.h"
 #include "store/family_store.h"
+#include "store/themes.h"
 
-inline constexpr std::array<const char*, 4> THEMES{"Soft Rose", "Soft Lavender", "Soft Blue",
-                                                   "Soft Sage"};
-inline constexpr std::array<const char*, 3> FONTS{"Standard", "Large", "Extra Large"};
+inline constexpr auto THEMES = theme_names();
+inline constexpr auto FONTS = text_size_names();
 inline constexpr std::array<const char*, 4> STARTS{"On the day", "1 day before", "3 days before",
                                                    "7 days before"};
 // For appointment and refill reminders.
@@ -33,7 +33,6 @@ using RecordCounts = std::vector<std::pair<QString, qint64>>;
 class PreferencesStore
 {
 public:
-    // Creates app_preferences and reminder_receipts when missing.
     explicit PreferencesStore(FamilyStore family);
 
     // The stored record over DEFAULTS; stored values are not checked here. Throws when the
@@ -44,7 +43,7 @@ public:
     // stored. Throws ValidationError with the user's sentence and stores nothing on a bad value.
     Json save(const Json& values) const;
 
-    // Saved records per kind; tables that do not exist yet count 0.
+    // Saved records per kind.
     RecordCounts counts() const;
 
     // Problem sentences, empty when all is well. Reads only.

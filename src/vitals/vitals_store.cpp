@@ -4,29 +4,11 @@
 
 #include "common/dates.h"
 #include "common/decimal.h"
-#include "common/entry_tables.h"
 #include "common/errors.h"
 #include "common/text.h"
+#include "store/entry_tables.h"
 
 namespace {
-
-constexpr const char* CREATE_TABLES = R"sql(
-CREATE TABLE IF NOT EXISTS vital_readings (
-    id INTEGER PRIMARY KEY,
-    member_id INTEGER NOT NULL,
-    date TEXT NOT NULL,
-    time TEXT NOT NULL DEFAULT '',
-    type TEXT NOT NULL,
-    reading TEXT NOT NULL,
-    unit TEXT NOT NULL,
-    context TEXT NOT NULL DEFAULT '',
-    notes TEXT NOT NULL DEFAULT ''
-);
-CREATE TABLE IF NOT EXISTS vital_drafts (
-    draft_key TEXT PRIMARY KEY,
-    fields TEXT NOT NULL
-);
-)sql";
 
 const EntryTables TABLES{"vital_readings", "vital_drafts", VITAL_FIELDS};
 
@@ -48,9 +30,7 @@ const VitalType* find_vital_type(const QString& name)
 }
 
 VitalsStore::VitalsStore(FamilyStore store) : m_store(std::move(store))
-{
-    m_store.connect().exec(CREATE_TABLES);
-}
+{}
 
 Json VitalsStore::records() const
 {
@@ -94,10 +74,7 @@ qint64 VitalsStore::save(const Json& values, std::optional<qint64> record_id) co
     // "Other" and the user's own types carry any unit and any text.
     const VitalType* type = find_vital_type(type_name);
     if (type && !type->units().empty()) {
-        const QString unit = text_field(clean, "unit");
-        const auto units = type->units();
-        if (std::none_of(units.begin(), units.end(),
-                         [&](const char* u) { return unit == QString::fromUtf8(u); }))
+        if (!is_one_of(text_field(clean, "unit"), type->units()))
             throw ValidationError("Please choose a unit from the list for this reading.");
 
         const bool pressure = type_name == u"Blood Pressure";

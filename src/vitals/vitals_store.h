@@ -44,7 +44,6 @@ public:
     static constexpr const auto& TYPES = VITAL_TYPES;
     static constexpr const auto& FIELDS = VITAL_FIELDS;
 
-    // Creates both tables when missing.
     explicit VitalsStore(FamilyStore store);
 
     // Readings of existing members with member_name, newest first; on one date a reading

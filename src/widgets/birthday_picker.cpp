@@ -39,19 +39,6 @@ ModeTexts mode_texts(const BirthdayPicker::Options& options)
     return {"Choose birthday", "Choose a birthday", "Clear birthday"};
 }
 
-QString day_sheet()
-{
-    return QStringLiteral(
-               "QPushButton { background-color: %1; color: %2; border: none;"
-               " border-radius: 5px; padding: 4px 0px; outline: none; }"
-               "QPushButton[current=\"true\"] { background-color: %3; font-weight: bold; }"
-               "QPushButton:hover { background-color: %3; }"
-               "QPushButton:focus { border: 2px solid %4; }"
-               "QPushButton:disabled { background-color: %5; color: %6; }")
-        .arg(style::DAY_FACE, style::PICKER_HEADING, style::DAY_CURRENT, style::FOCUS_RING,
-             style::DAY_DISABLED, style::DISABLED_TEXT);
-}
-
 QLabel* make_label(const QString& text, QWidget* parent, double points, bool bold,
                    const char* colour)
 {
@@ -97,7 +84,7 @@ BirthdayPicker::BirthdayPicker(QWidget* owner, ObservedText* value, const Option
     setObjectName(QStringLiteral("birthdayPicker"));
     setWindowTitle(texts.title);
     setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
-    style::fill_background(this, style::PICKER_BACKGROUND);
+    style::set_role(this, style::role::PICKER);
 
     // Open on the month of the current value when it is a readable date within the limit.
     const std::optional<QDate> current = parse_date(value ? value->value().trimmed() : QString());
@@ -163,7 +150,7 @@ BirthdayPicker::BirthdayPicker(QWidget* owner, ObservedText* value, const Option
 
     auto* days = new QWidget(this);
     days->setObjectName(QStringLiteral("dayGrid"));
-    days->setStyleSheet(day_sheet());
+    style::set_role(days, style::role::DAY_GRID);
     m_grid = new QGridLayout(days);
     m_grid->setContentsMargins(0, 0, 0, 0);
     // The gap between weeks lies inside the rows: a grid spaces only rows that hold something,

@@ -188,17 +188,6 @@ void select_rows(QAbstractItemView* view)
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-QString menu_sheet()
-{
-    return QStringLiteral("QMenu { background-color: %1; color: %2; border: 1px solid %4;"
-                          " padding: 4px; }"
-                          "QMenu::item { padding: 6px 28px 6px 16px; border-radius: 4px; }"
-                          "QMenu::item:selected { background-color: %3; }"
-                          "QMenu::item:disabled { color: %5; }")
-        .arg(style::PAGE_BACKGROUND, style::INK, style::ACCENT, style::POPUP_BORDER,
-             style::DISABLED_TEXT);
-}
-
 } // namespace
 
 ClipboardSupport::ClipboardSupport(QObject* parent) : QObject(parent)
@@ -395,7 +384,7 @@ void ClipboardSupport::show_menu(QWidget* w, const QPoint* mouse_pos)
     auto* menu = new QMenu;
     menu->setObjectName(QStringLiteral("editingMenu"));
     menu->setFont(style::font(10.5));
-    menu->setStyleSheet(menu_sheet());
+    style::set_role(menu, style::role::EDITING_MENU);
     const auto add = [&](const QString& label, const QString& keys, bool enabled, auto action) {
         QAction* entry = menu->addAction(keys.isEmpty() ? label : label + '\t' + keys);
         entry->setEnabled(enabled);

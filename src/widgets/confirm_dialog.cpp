@@ -35,8 +35,7 @@ QTextEdit* make_body(const QString& message, QWidget* parent)
     body->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     body->setFont(style::font(12));
-    body->setStyleSheet(QStringLiteral("QTextEdit { background-color: %1; color: %2; }")
-                            .arg(style::PAGE_BACKGROUND, style::INK));
+    style::set_role(body, style::role::READING_PANE);
     body->setPlainText(message);
 
     // A little air after every line keeps paragraphs easy to read.
@@ -68,7 +67,7 @@ bool confirm_action(QWidget* parent, const QString& title, const QString& messag
     dialog.setObjectName(QStringLiteral("confirmDialog"));
     dialog.setWindowTitle(title);
     dialog.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
-    style::fill_background(&dialog, style::PAGE_BACKGROUND);
+    style::set_role(&dialog, style::role::PAGE);
     dialog.setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
 
     auto* root = new QVBoxLayout(&dialog);

@@ -11,11 +11,15 @@ HeaderBand::HeaderBand(const QString& title, const QString& description, QWidget
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("headerBand"));
-    style::fill_background(this, style::ACCENT);
+    style::set_role(this, style::role::HEADER_BAND);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(24, 16, 24, 16);
     row->setSpacing(16);
+
+    m_leading = new QHBoxLayout;
+    m_leading->setSpacing(12);
+    row->addLayout(m_leading);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);

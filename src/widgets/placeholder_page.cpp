@@ -6,7 +6,7 @@
 #include "widgets/style.h"
 
 PlaceholderPage::PlaceholderPage(const QString& title, QWidget* parent, const QString& note)
-    : QWidget(parent)
+    : SectionPage(parent)
 {
     setObjectName(QStringLiteral("placeholderPage"));
     auto* column = new QVBoxLayout(this);

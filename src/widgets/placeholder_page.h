@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QWidget>
+#include "widgets/section_page.h"
 
 // Stands in for a section whose page is not available: the section's title as a heading and
 // a short note below it (by default, that the page is still to come).
-class PlaceholderPage : public QWidget
+class PlaceholderPage : public SectionPage
 {
     Q_OBJECT
 public:

@@ -1,7 +1,9 @@
 #include "widgets/style.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QStyle>
 
 #include <cmath>
 
@@ -10,18 +12,28 @@ namespace style {
 namespace {
 double g_text_scale = 1.0;
 
-QString button_sheet(const char* face, const char* pressed)
+QString button_rules(const char* role, const QString& face)
 {
-    return QStringLiteral(
-               "QAbstractButton { background-color: %1; color: %3; border: 2px solid transparent;"
-               " outline: none;"
-               " padding: 6px 16px; border-radius: 4px; }"
-               "QAbstractButton:pressed { background-color: %2; }"
-               "QAbstractButton:focus { border: 2px solid %4; }"
-               "QAbstractButton:disabled { color: %5; }")
-        .arg(face, pressed, INK, FOCUS_RING, DISABLED_TEXT);
+    return QStringLiteral("QAbstractButton[role=\"%1\"] { background-color: %2; color: %3;"
+                          " border: 2px solid transparent; outline: none; padding: 6px 16px;"
+                          " border-radius: 4px; }"
+                          "QAbstractButton[role=\"%1\"]:focus { border: 2px solid %4; }"
+                          "QAbstractButton[role=\"%1\"]:disabled { color: %5; }\n")
+        .arg(QLatin1String(role), face, QLatin1String(INK), QLatin1String(FOCUS_RING),
+             QLatin1String(DISABLED_TEXT));
 }
 } // namespace
+
+void set_role(QWidget* widget, const char* role)
+{
+    widget->setProperty("role", QString::fromLatin1(role));
+    // Plain widgets paint a style-sheet background only when asked to.
+    widget->setAttribute(Qt::WA_StyledBackground, true);
+    if (widget->testAttribute(Qt::WA_WState_Polished)) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+    }
+}
 
 double text_scale()
 {
@@ -38,6 +50,62 @@ int tree_row_height()
     return static_cast<int>(std::lround(32 * g_text_scale));
 }
 
+QString application_style_sheet(const QString& accent)
+{
+    QString sheet;
+    sheet += QStringLiteral("QWidget[role=\"%1\"] { background-color: %2; }\n")
+                 .arg(QLatin1String(role::HEADER_BAND), accent);
+    sheet += QStringLiteral("QWidget[role=\"%1\"] { background-color: %2; }\n")
+                 .arg(QLatin1String(role::PAGE), QLatin1String(PAGE_BACKGROUND));
+    sheet += QStringLiteral("QWidget[role=\"%1\"] { background-color: %2; }\n")
+                 .arg(QLatin1String(role::PICKER), QLatin1String(PICKER_BACKGROUND));
+    sheet += button_rules(role::ACCENT_BUTTON, accent);
+    sheet += button_rules(role::SECONDARY_BUTTON, QLatin1String(SECONDARY));
+    sheet += QStringLiteral("QWidget[role=\"%1\"] QPushButton { background-color: %2; color: %3;"
+                            " border: none; border-radius: 5px; padding: 4px 0px; outline: none; }"
+                            "QWidget[role=\"%1\"] QPushButton[current=\"true\"] {"
+                            " background-color: %4; font-weight: bold; }"
+                            "QWidget[role=\"%1\"] QPushButton:hover { background-color: %4; }"
+                            "QWidget[role=\"%1\"] QPushButton:focus { border: 2px solid %5; }"
+                            "QWidget[role=\"%1\"] QPushButton:disabled { background-color: %6;"
+                            " color: %7; }\n")
+                 .arg(QLatin1String(role::DAY_GRID), QLatin1String(DAY_FACE),
+                      QLatin1String(PICKER_HEADING), QLatin1String(DAY_CURRENT),
+                      QLatin1String(FOCUS_RING), QLatin1String(DAY_DISABLED),
+                      QLatin1String(DISABLED_TEXT));
+    sheet += QStringLiteral("QFrame[role=\"%1\"] { background-color: #FFFFFF;"
+                            " border: 1px solid #E6E8EB; }"
+                            "QFrame[role=\"%1\"]:focus { border: 1px solid %2; }\n")
+                 .arg(QLatin1String(role::CARD), QLatin1String(FOCUS_RING));
+    sheet += QStringLiteral("QPushButton[role=\"%1\"] { background-color: #FFFFFF; color: #B46675;"
+                            " border: 2px solid transparent; outline: none; padding: 6px 14px;"
+                            " border-radius: 4px; }"
+                            "QPushButton[role=\"%1\"]:pressed { background-color: #F7EFF2; }"
+                            "QPushButton[role=\"%1\"]:focus { border: 2px solid %2; }\n")
+                 .arg(QLatin1String(role::EMERGENCY_BUTTON), QLatin1String(FOCUS_RING));
+    sheet += QStringLiteral("QMenu[role=\"%1\"] { background-color: %2; color: %3;"
+                            " border: 1px solid %4; padding: 4px; }"
+                            "QMenu[role=\"%1\"]::item { padding: 6px 28px 6px 16px;"
+                            " border-radius: 4px; }"
+                            "QMenu[role=\"%1\"]::item:selected { background-color: %5; }"
+                            "QMenu[role=\"%1\"]::item:disabled { color: %6; }\n")
+                 .arg(QLatin1String(role::EDITING_MENU), QLatin1String(PAGE_BACKGROUND),
+                      QLatin1String(INK), QLatin1String(POPUP_BORDER), accent,
+                      QLatin1String(DISABLED_TEXT));
+    sheet += QStringLiteral("QTextEdit[role=\"%1\"], QPlainTextEdit[role=\"%1\"] {"
+                            " background-color: %2; color: %3; }\n")
+                 .arg(QLatin1String(role::READING_PANE), QLatin1String(PAGE_BACKGROUND),
+                      QLatin1String(INK));
+    // Rows sized for the text in every tree and table of the program.
+    sheet += QStringLiteral("QTreeView::item { height: %1px; }\n").arg(tree_row_height());
+    return sheet;
+}
+
+void install_application_style(const QString& accent)
+{
+    qApp->setStyleSheet(application_style_sheet(accent));
+}
+
 QString soft_colour(const QColor& accent)
 {
     auto soft = [](int c) { return static_cast<int>(std::lround(c * 0.2 + 204)); };
@@ -48,6 +116,9 @@ QString soft_colour(const QColor& accent)
 QFont font(double points, bool bold)
 {
     QFont f(QString::fromLatin1(FONT_FAMILY));
+    // Stable metrics where Segoe UI is missing.
+    f.setFamilies({QString::fromLatin1(FONT_FAMILY), QStringLiteral("Noto Sans"),
+                   QStringLiteral("DejaVu Sans")});
     f.setPointSizeF(points * g_text_scale);
     f.setBold(bold);
     return f;
@@ -55,31 +126,38 @@ QFont font(double points, bool bold)
 
 void style_label(QLabel* label, double points, bool bold, const char* colour)
 {
+    label->setTextFormat(Qt::PlainText);
     label->setFont(font(points, bold));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(QLatin1String(colour)));
+    label->setPalette(palette);
 }
 
 void style_accent_button(QAbstractButton* button, double points)
 {
     button->setFont(font(points, true));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(button_sheet(ACCENT, ACCENT));
+    set_role(button, role::ACCENT_BUTTON);
 }
 
 void style_secondary_button(QAbstractButton* button, double points)
 {
     button->setFont(font(points, true));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(button_sheet(SECONDARY, SECONDARY));
+    set_role(button, role::SECONDARY_BUTTON);
 }
 
-void fill_background(QWidget* widget, const char* colour)
+QString button_text(const QString& text)
 {
-    widget->setAttribute(Qt::WA_StyledBackground, true);
-    const QString name = widget->objectName().isEmpty() ? QString() : "#" + widget->objectName();
-    widget->setStyleSheet(
-        QStringLiteral("%1 { background-color: %2; }")
-            .arg(QString::fromLatin1(widget->metaObject()->className()) + name, colour));
+    return QString(text).replace(u'&', QStringLiteral("&&"));
+}
+
+void fill_colour(QWidget* widget, const QColor& colour)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
 }
 
 } // namespace style

@@ -8,15 +8,16 @@ class QAbstractButton;
 class QLabel;
 class QWidget;
 
-// The one place for the program's colours and fonts.
+// The one place for the program's colours, fonts and looks. A widget's look is chosen by its
+// "role" property and drawn by one application style sheet, built here; the theme's accent
+// enters only through that sheet, so no page needs to know the theme.
 namespace style {
 
 inline constexpr const char* PAGE_BACKGROUND = "#FAF9F8";
 inline constexpr const char* INK = "#294452";        // headings and ink
 inline constexpr const char* BODY_TEXT = "#617584";  // body text
 inline constexpr const char* FOCUS_RING = "#786C88"; // keyboard focus ring
-// Header bands and accent buttons are drawn with this colour; the appearance handler swaps
-// it for the theme's accent whenever a widget is shown, so pages never need the theme.
+// The default accent of header bands and accent buttons; a theme replaces it.
 inline constexpr const char* ACCENT = "#EFE3E7";
 inline constexpr const char* SECONDARY = "#ECE8E4"; // secondary buttons
 inline constexpr const char* FONT_FAMILY = "Segoe UI";
@@ -32,6 +33,23 @@ inline constexpr const char* DAY_DISABLED = "#F2EDF5";
 inline constexpr const char* DISABLED_TEXT = "#9AA7B0";
 inline constexpr const char* POPUP_BORDER = "#D9D3CE";
 
+// The looks of the application style sheet, set with set_role.
+namespace role {
+inline constexpr const char* HEADER_BAND = "header-band";           // accent background
+inline constexpr const char* ACCENT_BUTTON = "accent-button";       // accent face
+inline constexpr const char* SECONDARY_BUTTON = "secondary-button"; // secondary face
+inline constexpr const char* PAGE = "page";                         // page background
+inline constexpr const char* PICKER = "picker";                     // calendar window
+inline constexpr const char* DAY_GRID = "day-grid";                 // calendar day buttons
+inline constexpr const char* CARD = "card";                         // white card, focus ring
+inline constexpr const char* EMERGENCY_BUTTON = "emergency-button"; // white, red text
+inline constexpr const char* EDITING_MENU = "editing-menu";         // cut/copy/paste menu
+inline constexpr const char* READING_PANE = "reading-pane";         // text on the page colour
+} // namespace role
+
+// Gives a widget one of the looks above. Call before the widget is first shown.
+void set_role(QWidget* widget, const char* role);
+
 // Text-size factor (1, 1.15 or 1.3), set once at start-up by the appearance.
 double text_scale();
 void set_text_scale(double factor);
@@ -39,23 +57,31 @@ void set_text_scale(double factor);
 // Tree-view row height: 32 pixels grown by the text-size factor (32, 37 or 42).
 int tree_row_height();
 
+// The application style sheet with this accent and the current tree-row height.
+QString application_style_sheet(const QString& accent = QString::fromLatin1(ACCENT));
+// Installs it for the whole program; called at start-up and again by the appearance.
+void install_application_style(const QString& accent = QString::fromLatin1(ACCENT));
+
 // The pale tint of an accent colour: each component c becomes c * 0.2 + 204, written as
 // "#rrggbb" in lower case. Used for the coloured strips of cards.
 QString soft_colour(const QColor& accent);
 
-// "Segoe UI" at a point size, grown by the text-size factor; Qt falls back to the system
-// sans font where Segoe UI is missing.
+// "Segoe UI" at a point size, grown by the text-size factor; the system's sans fonts stand in
+// where Segoe UI is missing.
 QFont font(double points, bool bold = false);
 
-// A label in the program's fonts and colours.
+// A label in the program's fonts and colours. Its text is plain: user text is never read as
+// markup.
 void style_label(QLabel* label, double points, bool bold = false, const char* colour = INK);
 
-// Flat buttons with a 2-pixel focus ring: accent face (recoloured by the theme) or the
-// secondary face.
+// Flat buttons with a 2-pixel focus ring: accent face (the theme's) or the secondary face.
 void style_accent_button(QAbstractButton* button, double points = 12);
 void style_secondary_button(QAbstractButton* button, double points = 12);
 
-// Fills a widget's background with a colour through its style sheet.
-void fill_background(QWidget* widget, const char* colour);
+// Button text shown as given: '&' would otherwise mark a keyboard mnemonic.
+QString button_text(const QString& text);
+
+// Fills a widget's background with one colour of its own (not a role: a card's strip).
+void fill_colour(QWidget* widget, const QColor& colour);
 
 } // namespace style

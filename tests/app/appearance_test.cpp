@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/appearance.h"
+#include "support/widget_test_support.h"
 #include "widgets/header_band.h"
 #include "widgets/style.h"
 
@@ -32,68 +34,54 @@ int row_height(QTreeWidget& tree)
 
 } // namespace
 
-TEST(Appearance, ThemeAccentAndTextFactorTables)
-{
-    EXPECT_EQ(theme_accent(QStringLiteral("Soft Rose")), QStringLiteral("#EFE3E7"));
-    EXPECT_EQ(theme_accent(QStringLiteral("Soft Lavender")), QStringLiteral("#EAE3F1"));
-    EXPECT_EQ(theme_accent(QStringLiteral("Soft Blue")), QStringLiteral("#E1EBF3"));
-    EXPECT_EQ(theme_accent(QStringLiteral("Soft Sage")), QStringLiteral("#E3EDE3"));
-    EXPECT_EQ(theme_accent(QStringLiteral("soft sage")), QStringLiteral("#EFE3E7"));
-    EXPECT_EQ(text_size_factor(QStringLiteral("Standard")), 1.0);
-    EXPECT_EQ(text_size_factor(QStringLiteral("Large")), 1.15);
-    EXPECT_EQ(text_size_factor(QStringLiteral("Extra Large")), 1.3);
-    EXPECT_EQ(text_size_factor(QStringLiteral("Giant")), 1.0);
-}
-
-TEST(Appearance, ThemeRecoloursWidgetsShownLater)
+TEST(Appearance, ThemeAccentReachesBandsAndAccentButtonsShownLater)
 {
     Installed installed("Soft Sage", "Standard");
+    const QColor sage(QStringLiteral("#E3EDE3"));
 
     HeaderBand band(QStringLiteral("Later page"));
     QPushButton accent_button(QStringLiteral("Save"));
     style::style_accent_button(&accent_button);
     QPushButton secondary(QStringLiteral("Cancel"));
     style::style_secondary_button(&secondary);
-    QWidget lower_case;
-    lower_case.setStyleSheet(QStringLiteral("background: #efe3e7; border: 1px solid #EFE3E7AA;"));
-    QWidget painted;
-    QPalette palette = painted.palette();
-    palette.setColor(QPalette::Window, QColor(0xEF, 0xE3, 0xE7));
-    painted.setPalette(palette);
-
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{&band, &accent_button, &secondary, &lower_case, &painted})
+    for (QWidget* w : std::initializer_list<QWidget*>{&band, &accent_button, &secondary})
         w->show();
 
-    EXPECT_TRUE(band.styleSheet().contains(QStringLiteral("#E3EDE3")));
-    EXPECT_FALSE(band.styleSheet().contains(QStringLiteral("#EFE3E7"), Qt::CaseInsensitive));
-    // Face and pressed face both follow the theme.
-    EXPECT_EQ(accent_button.styleSheet().count(QStringLiteral("#E3EDE3")), 2);
-    EXPECT_TRUE(secondary.styleSheet().contains(QStringLiteral("#ECE8E4")));
-    EXPECT_FALSE(secondary.styleSheet().contains(QStringLiteral("#E3EDE3")));
-    // Only the exact colour changes; an eight-digit colour is another colour.
-    EXPECT_EQ(lower_case.styleSheet(),
-              QStringLiteral("background: #E3EDE3; border: 1px solid #EFE3E7AA;"));
-    EXPECT_EQ(painted.palette().color(QPalette::Window), QColor(0xE3, 0xED, 0xE3));
+    EXPECT_EQ(shown_at(&band, QPoint(3, 3)), sage);
+    EXPECT_EQ(face_of(&accent_button), sage);
+    accent_button.setDown(true);
+    EXPECT_EQ(face_of(&accent_button), sage) << "the pressed face follows the theme too";
+    EXPECT_EQ(face_of(&secondary), QColor(QStringLiteral("#ECE8E4")));
 
-    // Widgets made after the first show of others are reached too, e.g. a dialog's band.
+    // Widgets made long after start-up are reached too, e.g. a dialog's band.
     auto* late = new HeaderBand(QStringLiteral("Dialog"), {}, &band);
     late->show();
-    EXPECT_TRUE(late->styleSheet().contains(QStringLiteral("#E3EDE3")));
+    EXPECT_EQ(shown_at(late, QPoint(3, 3)), sage);
 }
 
-TEST(Appearance, DefaultOrUnknownThemeChangesNothing)
+TEST(Appearance, DefaultOrUnknownThemeKeepsTheDefaultAccent)
 {
-    for (const char* theme : {"Soft Rose", "Midnight"}) {
+    for (const char* theme : {"Soft Rose", "Midnight", "soft sage"}) {
         SCOPED_TRACE(theme);
         Installed installed(theme, "Tiny");
         HeaderBand band(QStringLiteral("Page"));
-        const QString before = band.styleSheet();
         band.show();
-        EXPECT_EQ(band.styleSheet(), before);
+        EXPECT_EQ(shown_at(&band, QPoint(3, 3)), QColor(QStringLiteral("#EFE3E7")));
         EXPECT_EQ(style::text_scale(), 1.0);
         EXPECT_EQ(style::tree_row_height(), 32);
     }
+}
+
+TEST(Appearance, EndingRestoresTheSheetItReplaced)
+{
+    style::install_application_style();
+    const QString before = qApp->styleSheet();
+    {
+        Installed installed("Soft Blue", "Large");
+        EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("#E1EBF3")));
+        EXPECT_FALSE(qApp->styleSheet().contains(QStringLiteral("#EFE3E7")));
+    }
+    EXPECT_EQ(qApp->styleSheet(), before);
 }
 
 TEST(Appearance, TextSizeScalesFontsAndTreeRows)
@@ -122,14 +110,14 @@ TEST(Appearance, TextSizeScalesFontsAndTreeRows)
     }
 }
 
-TEST(Appearance, TreeRowRuleKeepsTheTreesOwnStyle)
+TEST(Appearance, TreeRowsFollowTheTextSizeAlsoWithATreesOwnStyle)
 {
     Installed installed("Soft Rose", "Extra Large");
     QTreeWidget tree;
-    tree.setStyleSheet(QStringLiteral("QTreeView { border: 1px solid #EFE3E7; }"));
+    const QString own = QStringLiteral("QTreeView { border: 1px solid #EFE3E7; }");
+    tree.setStyleSheet(own);
     EXPECT_EQ(row_height(tree), 42);
     tree.hide();
     tree.show();
-    EXPECT_EQ(tree.styleSheet().count(QStringLiteral("QTreeView::item")), 1);
-    EXPECT_TRUE(tree.styleSheet().startsWith(QStringLiteral("QTreeView { border")));
+    EXPECT_EQ(tree.styleSheet(), own) << "a widget's own style is never rewritten";
 }

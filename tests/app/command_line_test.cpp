@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "store/preferences_store.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 class CommandLineTest : public DataFolderTest
 {

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -24,12 +25,15 @@ struct DashboardFixture
     }
 
     bool exposed() { return QTest::qWaitForWindowExposed(&page); }
-    DashboardCard* card(int index) { return page.dashboard_cards.at(index); }
-    int scroll() const { return page.home_canvas->verticalScrollBar()->value(); }
-    int content_top(QWidget* w) const
+    DashboardCard* card(int index) { return page.cards().at(index); }
+    QScrollArea* canvas() const
     {
-        return w->mapTo(page.home_canvas->widget(), QPoint(0, 0)).y();
+        return page.findChild<QScrollArea*>(QStringLiteral("homeCanvas"));
     }
+    QLabel* label(const char* name) const { return page.findChild<QLabel*>(QLatin1String(name)); }
+    QTimer* clock() const { return page.findChild<QTimer*>(QStringLiteral("clockTimer")); }
+    int scroll() const { return canvas()->verticalScrollBar()->value(); }
+    int content_top(QWidget* w) const { return w->mapTo(canvas()->widget(), QPoint(0, 0)).y(); }
 
     QStringList opened;
     DashboardPage page;
@@ -49,7 +53,7 @@ TEST(Dashboard, CardsFollowTheTableInAThreeColumnGrid)
 {
     DashboardFixture d;
     ASSERT_TRUE(d.exposed());
-    ASSERT_EQ(d.page.dashboard_cards.size(), 11);
+    ASSERT_EQ(d.page.cards().size(), 11);
     for (int i = 0; i < 11; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(d.card(i)->title_label()->text(), QString::fromUtf8(DASHBOARD_CARDS[i].title));
@@ -76,12 +80,12 @@ TEST(Dashboard, CardsFollowTheTableInAThreeColumnGrid)
     EXPECT_EQ(d.card(10)->y(), wide->y());
     EXPECT_EQ(d.card(10)->x(), d.card(2)->x());
     EXPECT_EQ(wide->description_label(), nullptr);
-    EXPECT_EQ(wide->inner(), d.page.upcoming_frame);
-    EXPECT_EQ(d.page.weather_label, d.card(10)->description_label());
+    EXPECT_EQ(wide->inner(), d.page.upcoming_area());
+    EXPECT_EQ(d.page.weather_text(), d.card(10)->description_label());
 
     auto* strip = d.card(0)->findChild<QFrame*>(QStringLiteral("cardStrip"));
     ASSERT_NE(strip, nullptr);
-    EXPECT_TRUE(strip->styleSheet().contains(QStringLiteral("#e9e3ec")));
+    EXPECT_EQ(strip->grab().toImage().pixelColor(2, 2), QColor(QStringLiteral("#e9e3ec")));
     EXPECT_EQ(strip->height(), 5);
 }
 
@@ -116,8 +120,8 @@ TEST(Dashboard, ClicksAnywhereOnAnOrdinaryCardOpenIt)
     EXPECT_TRUE(d.opened.isEmpty());
     EXPECT_EQ(wide->focusPolicy(), Qt::NoFocus);
 
-    d.page.home_canvas->ensureWidgetVisible(d.card(10));
-    QTest::mouseClick(d.page.weather_label, Qt::LeftButton);
+    d.canvas()->ensureWidgetVisible(d.card(10));
+    QTest::mouseClick(d.page.weather_text(), Qt::LeftButton);
     EXPECT_EQ(d.opened, QStringList{QStringLiteral("Weather")});
 }
 
@@ -162,7 +166,7 @@ TEST(Dashboard, TabVisitsOrdinaryCardsInOrderAndRevealsEach)
         ASSERT_NE(card, nullptr) << i;
         visited << card->destination();
         const int top = d.content_top(card);
-        const int view_height = d.page.home_canvas->viewport()->height();
+        const int view_height = d.canvas()->viewport()->height();
         // In view (as much of it as fits 12 pixels below the top of the view).
         EXPECT_GE(top, d.scroll());
         EXPECT_LE(top + std::min(card->height(), view_height - 12), d.scroll() + view_height);
@@ -237,14 +241,15 @@ TEST(Dashboard, CardHeightAndTitleSizeFollowWidth)
         SCOPED_TRACE(width);
         DashboardFixture d({width, 700});
         ASSERT_TRUE(d.exposed());
-        for (DashboardCard* card : d.page.dashboard_cards) {
+        for (DashboardCard* card : d.page.cards()) {
             // The Weather card fills its row beside the wide card.
             if (!card->is_wide() && card != d.card(10)) {
                 EXPECT_EQ(card->height(), card->width() < 270 ? 180 : 145);
             }
         }
-        const double points = d.page.brand_title->width() < 480 ? 18 : 23;
-        EXPECT_EQ(d.page.brand_title->font().pointSizeF(), style::font(points, true).pointSizeF());
+        const double points = d.label("brandTitle")->width() < 480 ? 18 : 23;
+        EXPECT_EQ(d.label("brandTitle")->font().pointSizeF(),
+                  style::font(points, true).pointSizeF());
         if (width == 640) {
             EXPECT_LT(d.card(0)->width(), 270);
             EXPECT_EQ(points, 18);
@@ -261,15 +266,15 @@ TEST(Dashboard, WheelScrollsSeventyTwoPixelsPerNotch)
     ASSERT_TRUE(d.exposed());
     send_wheel(d.card(1)->description_label(), -120);
     EXPECT_EQ(d.scroll(), 72);
-    send_wheel(d.page.home_canvas->viewport(), -240);
+    send_wheel(d.canvas()->viewport(), -240);
     EXPECT_EQ(d.scroll(), 216);
     send_wheel(d.card(3), 119); // less than a notch
     EXPECT_EQ(d.scroll(), 216);
-    send_wheel(d.page.greeting_label, 120);
+    send_wheel(d.label("greetingLabel"), 120);
     EXPECT_EQ(d.scroll(), 144);
-    send_wheel(d.page.upcoming_frame, -120); // the upcoming summary scrolls itself
+    send_wheel(d.page.upcoming_area(), -120); // the upcoming summary scrolls itself
     EXPECT_EQ(d.scroll(), 144);
-    send_wheel(d.page.brand_title, -120); // the header is not part of the canvas
+    send_wheel(d.label("brandTitle"), -120); // the header is not part of the canvas
     EXPECT_EQ(d.scroll(), 144);
 }
 
@@ -286,22 +291,22 @@ TEST(Dashboard, ClockTextAndGreetingFollowTheTime)
     QDateTime now(QDate(2026, 3, 1), QTime(11, 59, 45));
     d.page.set_clock([&] { return now; });
     d.page.update_home_clock();
-    EXPECT_EQ(d.page.greeting_label->text(), QStringLiteral("Good morning, Ada"));
-    EXPECT_TRUE(d.page.clock_job->isActive());
-    EXPECT_EQ(d.page.clock_job->interval(), DashboardPage::CLOCK_INTERVAL_MS);
+    EXPECT_EQ(d.label("greetingLabel")->text(), QStringLiteral("Good morning, Ada"));
+    EXPECT_TRUE(d.clock()->isActive());
+    EXPECT_EQ(d.clock()->interval(), DashboardPage::CLOCK_INTERVAL_MS);
 
     // The next tick, 30 s later, is past noon.
     now = now.addSecs(30);
-    d.page.clock_job->setInterval(1);
-    d.page.clock_job->start();
-    QTRY_COMPARE(d.page.greeting_label->text(), QStringLiteral("Good afternoon, Ada"));
-    EXPECT_EQ(d.page.clock_label->text(), QStringLiteral("Sunday, March 01, 2026  12:00 PM"));
+    d.clock()->setInterval(1);
+    d.clock()->start();
+    QTRY_COMPARE(d.label("greetingLabel")->text(), QStringLiteral("Good afternoon, Ada"));
+    EXPECT_EQ(d.label("clockLabel")->text(), QStringLiteral("Sunday, March 01, 2026  12:00 PM"));
 }
 
 TEST(Dashboard, UnreadableNameGreetsWithoutIt)
 {
     DashboardPage page([](const QString&) {},
                        []() -> QString { throw std::runtime_error("unreadable"); });
-    EXPECT_FALSE(page.greeting_label->text().isEmpty());
-    EXPECT_FALSE(page.greeting_label->text().contains(u','));
+    EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("greetingLabel"))->text().isEmpty());
+    EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("greetingLabel"))->text().contains(u','));
 }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "appointments/appointment_store.h"
-#include "common/entry_tables.h"
 #include "common/text.h"
-#include "test_support.h"
+#include "store/entry_tables.h"
+#include "support/test_support.h"
 
 namespace {
 

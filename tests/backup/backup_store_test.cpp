@@ -10,7 +10,7 @@
 #include "backup/backup_store.h"
 #include "common/text.h"
 #include "store/family_store.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -19,11 +19,6 @@ const char* const NOT_SUPPORTED = "This is not a supported Tillbrook backup.";
 const char* const TOO_LARGE_TO_RESTORE = "This backup is too large to restore with this version.";
 const char* const FORMAT_NOT_SUPPORTED = "This backup format is not supported.";
 const char* const CHECKSUM = "The backup is damaged: its contents do not match its checksum.";
-
-const char* const DOCUMENTS_TABLE =
-    "CREATE TABLE IF NOT EXISTS medical_documents (id INTEGER PRIMARY KEY, member_id INTEGER "
-    "NOT NULL, title TEXT NOT NULL, record_date TEXT NOT NULL, provider TEXT NOT NULL, notes "
-    "TEXT NOT NULL, filename TEXT NOT NULL, content BLOB NOT NULL, added_at TEXT NOT NULL)";
 
 const char* const FAMILY_TABLES =
     "CREATE TABLE family_drafts (draft_key TEXT PRIMARY KEY, fields TEXT NOT NULL);"
@@ -48,7 +43,6 @@ QStringList member_names(const FamilyStore& store)
 void add_document(const FamilyStore& store, qint64 member_id, const QByteArray& content)
 {
     auto db = store.connect();
-    db.exec(DOCUMENTS_TABLE);
     SQLite::Statement insert(db, "INSERT INTO medical_documents (member_id, title, record_date, "
                                  "provider, notes, filename, content, added_at) VALUES (?, 'Scan', "
                                  "'2025-01-02', '', '', 'scan.pdf', ?, '2025-01-02T10:00:00')");
@@ -403,11 +397,7 @@ TEST_F(BackupStoreTest, RestoreReplacesLiveContentsUnderAnOpenConnection)
 
     EXPECT_EQ(member_names(*family), QStringList({"Ada", "Grace"}));
     EXPECT_EQ(other.execAndGet("SELECT COUNT(*) FROM family_members").getInt(), 2);
-    EXPECT_EQ(other
-                  .execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE name = "
-                              "'medical_documents'")
-                  .getInt(),
-              0);
+    EXPECT_EQ(other.execAndGet("SELECT COUNT(*) FROM medical_documents").getInt(), 0);
 
     EXPECT_EQ(QFileInfo(safety).absolutePath(), QDir(data_folder()).filePath("safety_backups"));
     EXPECT_TRUE(QRegularExpression(R"(^Before_Restore_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d-\d{6}\.zip$)")

@@ -5,7 +5,7 @@
 
 #include "common/text.h"
 #include "store/family_store.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace {
 

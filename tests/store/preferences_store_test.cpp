@@ -4,7 +4,7 @@
 #include "common/text.h"
 #include "store/family_store.h"
 #include "store/preferences_store.h"
-#include "test_support.h"
+#include "support/test_support.h"
 #include "vitals/vitals_store.h"
 
 namespace {
@@ -206,7 +206,7 @@ TEST_F(PreferencesStoreTest, UnreadableStoredRecordFailsToLoad)
     }
 }
 
-TEST_F(PreferencesStoreTest, CountsOnFreshDatabaseAndWithoutLaterTables)
+TEST_F(PreferencesStoreTest, CountsOnFreshDatabase)
 {
     const RecordCounts expected{{"Family Members", 0},    {"Contacts", 0},
                                 {"Medications", 0},       {"Appointments", 0},
@@ -214,7 +214,7 @@ TEST_F(PreferencesStoreTest, CountsOnFreshDatabaseAndWithoutLaterTables)
     EXPECT_EQ(store->counts(), expected);
 }
 
-TEST_F(PreferencesStoreTest, CountsSavedRecordsAndPicksUpLaterTables)
+TEST_F(PreferencesStoreTest, CountsSavedRecordsOfEveryKind)
 {
     Json ada = {
         {"name", "Ada"},
@@ -228,12 +228,12 @@ TEST_F(PreferencesStoreTest, CountsSavedRecordsAndPicksUpLaterTables)
     // Unfinished entries are never counted.
     family->save_draft("new", {{"name", "Cy"}, {"medications", {{{"name", "X"}}}}});
 
-    exec(*family, "CREATE TABLE appointments (id INTEGER PRIMARY KEY, member_id INTEGER,"
-                  " status TEXT);"
-                  "INSERT INTO appointments (member_id, status) VALUES (1, 'scheduled'),"
-                  " (2, 'cancelled'), (1, 'completed');"
-                  "CREATE TABLE medical_documents (id INTEGER PRIMARY KEY, member_id INTEGER);"
-                  "INSERT INTO medical_documents (member_id) VALUES (2);");
+    exec(*family, "INSERT INTO appointments (member_id, date, reason, status) VALUES"
+                  " (1, '2027-01-01', 'a', 'Scheduled'), (2, '2027-01-01', 'b', 'Cancelled'),"
+                  " (1, '2027-01-01', 'c', 'Completed');"
+                  "INSERT INTO medical_documents (member_id, title, record_date, provider, notes,"
+                  " filename, content, added_at) VALUES (2, 'Scan', '2026-12-01', '', '',"
+                  " 'scan.pdf', x'25', '2026-12-01T10:00:00');");
 
     const RecordCounts expected{{"Family Members", 2},    {"Contacts", 5},
                                 {"Medications", 2},       {"Appointments", 3},
@@ -257,8 +257,10 @@ TEST_F(PreferencesStoreTest, CountsAndIntegrityReadTheSectionStoresTables)
 
     exec(*family, "DELETE FROM family_members;"
                   "UPDATE vital_drafts SET fields = 'not json';");
+    // Saving Ada was logged as profile activity, which is now orphaned as well.
     EXPECT_EQ(store->integrity(),
               (QStringList{"Some appointments have no matching family member.",
+                           "Some profile activity have no matching family member.",
                            "An unfinished entry or preference cannot be read."}));
 }
 
@@ -273,9 +275,8 @@ TEST_F(PreferencesStoreTest, IntegrityOfHealthyDatabaseIsEmpty)
     family->save({{"name", "Ada"}, {"contacts", {{{"name", "Sam"}}}}});
     family->save_draft("new", {{"name", "Bo"}});
     store->save({{"theme", "Soft Blue"}});
-    exec(*family, "CREATE TABLE appointments (id INTEGER PRIMARY KEY, member_id INTEGER);"
-                  "INSERT INTO appointments (member_id) VALUES (1);"
-                  "CREATE TABLE vital_drafts (draft_key TEXT PRIMARY KEY, fields TEXT);"
+    exec(*family, "INSERT INTO appointments (member_id, date, reason) VALUES"
+                  " (1, '2027-01-01', 'Dentist');"
                   "INSERT INTO vital_drafts VALUES ('new', '{}');");
     EXPECT_EQ(store->integrity(), QStringList());
 }
@@ -288,16 +289,17 @@ TEST_F(PreferencesStoreTest, IntegrityReportsEachProblemOnceInOrder)
     insert_member(*family, "C", "medications", "not json");
     insert_member(*family, "D", "care_support", "[1]");
     insert_member(*family, "E", "allergies", "{}");
-    exec(*family, "CREATE TABLE vital_readings (id INTEGER PRIMARY KEY, member_id INTEGER);"
-                  "INSERT INTO vital_readings (member_id) VALUES (1), (99);"
-                  "CREATE TABLE profile_activity (id INTEGER PRIMARY KEY, member_id INTEGER);"
-                  "INSERT INTO profile_activity (member_id) VALUES (42);"
-                  "CREATE TABLE appointments (id INTEGER PRIMARY KEY, member_id INTEGER);"
-                  "INSERT INTO appointments (member_id) VALUES (2);"
+    exec(*family, "INSERT INTO vital_readings (member_id, date, type, reading, unit) VALUES"
+                  " (1, '2026-12-01', 'Weight', '70', 'kg'), (99, '2026-12-01', 'Weight', '70',"
+                  " 'kg');"
+                  "INSERT INTO profile_activity (member_id, happened_at) VALUES"
+                  " (42, '2026-12-01 10:00:00');"
+                  "INSERT INTO appointments (member_id, date, reason) VALUES"
+                  " (2, '2027-01-01', 'Dentist');"
                   "INSERT INTO family_drafts VALUES ('a', '{broken'), ('b', '[]');"
-                  "CREATE TABLE contact_entry_draft (id INTEGER PRIMARY KEY, fields TEXT);"
                   "INSERT INTO contact_entry_draft VALUES (1, 'null');"
-                  // A drafts table without a fields column is not read.
+                  // A drafts table without a fields column (a hand-edited file) is not read.
+                  "DROP TABLE appointment_drafts;"
                   "CREATE TABLE appointment_drafts (draft_key TEXT, body TEXT);"
                   "INSERT INTO appointment_drafts VALUES ('x', 'junk');");
 
@@ -344,6 +346,7 @@ TEST_F(PreferencesStoreTest, IntegrityReportsDamagedFile)
 
 TEST_F(PreferencesStoreTest, IntegrityFailsOnLinkedTableWithoutMemberColumn)
 {
-    exec(*family, "CREATE TABLE medical_documents (id INTEGER PRIMARY KEY, owner INTEGER);");
+    exec(*family, "DROP TABLE medical_documents;"
+                  "CREATE TABLE medical_documents (id INTEGER PRIMARY KEY, owner INTEGER);");
     EXPECT_THROW(store->integrity(), SQLite::Exception);
 }

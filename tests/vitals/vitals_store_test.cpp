@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/text.h"
-#include "test_support.h"
+#include "support/test_support.h"
 #include "vitals/vitals_store.h"
 
 class VitalsStoreTest : public DataFolderTest

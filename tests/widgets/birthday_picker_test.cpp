@@ -9,7 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "widget_test_support.h"
+#include "support/widget_test_support.h"
 
 #include "common/observed_text.h"
 #include "widgets/birthday_picker.h"

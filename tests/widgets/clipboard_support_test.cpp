@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "widget_test_support.h"
+#include "support/widget_test_support.h"
 
 #include "common/observed_text.h"
 #include "widgets/choice_combobox.h"

@@ -7,7 +7,7 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
-#include "widget_test_support.h"
+#include "support/widget_test_support.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/window_placement.h"
 

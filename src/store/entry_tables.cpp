@@ -1,4 +1,4 @@
-#include "common/entry_tables.h"
+#include "store/entry_tables.h"
 
 #include <QRegularExpression>
 
@@ -6,16 +6,11 @@
 
 #include "common/errors.h"
 #include "common/text.h"
+#include "store/schema.h"
 
 namespace {
 
-std::string joined(std::span<const char* const> names, const char* suffix)
-{
-    std::string out;
-    for (const char* name : names)
-        out += (out.empty() ? "" : ", ") + std::string(name) + suffix;
-    return out;
-}
+constexpr std::array<const char*, 2> DRAFT_COLUMNS{"draft_key", "fields"};
 
 void delete_draft(SQLite::Database& db, const EntryTables& tables, const QString& key)
 {
@@ -69,9 +64,7 @@ void save_entry_draft(const FamilyStore& store, const EntryTables& tables, const
                       const Json& fields)
 {
     auto db = store.connect();
-    SQLite::Statement upsert(db, std::string("INSERT INTO ") + tables.drafts_table +
-                                     " (draft_key, fields) VALUES (?, ?) ON CONFLICT(draft_key) "
-                                     "DO UPDATE SET fields = excluded.fields");
+    SQLite::Statement upsert(db, sql::upsert(tables.drafts_table, DRAFT_COLUMNS, "draft_key"));
     upsert.bind(1, u8(key));
     upsert.bind(2, to_separator_json(fields));
     upsert.exec();
@@ -137,18 +130,8 @@ qint64 write_entry(SQLite::Database& db, const EntryTables& tables, const Json& 
                    std::optional<qint64> id, const char* not_found)
 {
     SQLite::Transaction transaction(db);
-    std::string sql;
-    if (!id) {
-        std::string marks;
-        for (size_t i = 0; i < tables.fields.size(); ++i)
-            marks += marks.empty() ? "?" : ", ?";
-        sql = std::string("INSERT INTO ") + tables.table + " (" + joined(tables.fields, "") +
-              ") VALUES (" + marks + ")";
-    } else {
-        sql = std::string("UPDATE ") + tables.table + " SET " + joined(tables.fields, " = ?") +
-              " WHERE id = ?";
-    }
-    SQLite::Statement write(db, sql);
+    SQLite::Statement write(db, id ? sql::update(tables.table, tables.fields)
+                                   : sql::insert(tables.table, tables.fields));
     int index = 1;
     for (const char* field : tables.fields) {
         const Json& value = values.at(field);

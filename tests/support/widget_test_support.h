@@ -1,16 +1,26 @@
 #pragma once
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
-#include <ostream>
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out)
+#include "support/test_support.h"
+
+// The colour a user sees at a point of a widget (drawn as it would be on screen).
+inline QColor shown_at(QWidget* widget, QPoint point)
 {
-    *out << '"' << text.toStdString() << '"';
+    return widget->grab().toImage().pixelColor(point);
+}
+
+// The face of a button, away from its text and rounded corners.
+inline QColor face_of(QWidget* button)
+{
+    return shown_at(button, QPoint(6, button->height() / 2));
 }
 
 // Acts on the next modal window that opens, while the code under test blocks in exec().

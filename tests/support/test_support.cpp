@@ -1,6 +1,21 @@
-#include "test_support.h"
+#include "support/test_support.h"
 
 #include <QDir>
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+void PrintTo(const QStringList& texts, std::ostream* out)
+{
+    *out << '{';
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        *out << (i ? ", " : "");
+        PrintTo(texts[i], out);
+    }
+    *out << '}';
+}
 
 std::string failure_of(const std::function<void()>& action, const std::string& on_success)
 {

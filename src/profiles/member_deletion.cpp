@@ -1,34 +1,21 @@
-#include "store/member_deletion.h"
+#include "profiles/member_deletion.h"
 
 #include <cmath>
 
 #include <QDateTime>
 #include <QDir>
-#include <QSet>
 #include <QUuid>
 
 #include "backup/backup_store.h"
 #include "common/text.h"
 #include "reminders/medicine_key.h"
+#include "store/schema.h"
 
 namespace {
 
 const char* const PROFILE_GONE = "This profile no longer exists. Please reopen Family Members.";
 const char* const PROFILE_GONE_NOW = "This profile no longer exists.";
 const char* const UNREADABLE_ENTRY = "An unfinished entry or preference cannot be read.";
-
-// Tables whose rows carry the owner in a member_id column.
-constexpr std::array<const char*, 4> MEMBER_ROW_TABLES{"appointments", "vital_readings",
-                                                       "medical_documents", "profile_activity"};
-
-// Unfinished-entry tables and the column that identifies a row.
-constexpr std::array<std::pair<const char*, const char*>, 5> DRAFT_TABLES{{
-    {"appointment_drafts", "draft_key"},
-    {"vital_drafts", "draft_key"},
-    {"medical_document_drafts", "draft_key"},
-    {"medication_editor_drafts", "draft_key"},
-    {"contact_entry_draft", "id"},
-}};
 
 // The id as a whole number: an integer, a whole float, or text of decimal digits.
 std::optional<qint64> member_number(const Json& id)
@@ -67,15 +54,6 @@ QString safety_backup_name()
     const QString random = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower();
     return QStringLiteral("before-delete-member-%1-%2.zip")
         .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")), random);
-}
-
-QSet<QString> table_names(SQLite::Database& db)
-{
-    QSet<QString> names;
-    SQLite::Statement query(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
-    while (query.executeStep())
-        names.insert(qs(query.getColumn(0).getString()));
-    return names;
 }
 
 void delete_drafts_naming(SQLite::Database& db, const char* table, const char* key_column,
@@ -163,10 +141,9 @@ QString delete_member(const FamilyStore& family, const Json& member_id)
             throw ValidationError(PROFILE_GONE_NOW);
     }
 
-    const QSet<QString> tables = table_names(db);
     const QString member_text = QString::number(*id);
     QStringList receipt_prefixes;
-    if (tables.contains("appointments")) {
+    {
         SQLite::Statement query(db, "SELECT id FROM appointments WHERE member_id = ?");
         query.bind(1, static_cast<int64_t>(*id));
         while (query.executeStep())
@@ -177,26 +154,24 @@ QString delete_member(const FamilyStore& family, const Json& member_id)
         receipt_prefixes << QStringLiteral("refill:%1:").arg(key)
                          << QStringLiteral("medication:%1:").arg(key);
 
-    for (const char* table : MEMBER_ROW_TABLES) {
-        if (!tables.contains(table))
-            continue;
-        SQLite::Statement erase(db, std::string("DELETE FROM ") + table + " WHERE member_id = ?");
+    for (const TableInfo* table : member_row_tables()) {
+        SQLite::Statement erase(db,
+                                std::string("DELETE FROM ") + table->name + " WHERE member_id = ?");
         erase.bind(1, static_cast<int64_t>(*id));
         erase.exec();
     }
-    if (tables.contains("family_drafts")) {
-        SQLite::Statement erase(db, "DELETE FROM family_drafts WHERE draft_key = ?");
-        erase.bind(1, u8(QStringLiteral("member:") + member_text));
-        erase.exec();
+    for (const TableInfo& table : TABLES) {
+        if (table.member_link == MemberLink::ProfileKey) {
+            SQLite::Statement erase(db, std::string("DELETE FROM ") + table.name + " WHERE " +
+                                            table.key_column + " = ?");
+            erase.bind(1, u8(QStringLiteral("member:") + member_text));
+            erase.exec();
+        } else if (table.member_link == MemberLink::Fields) {
+            delete_drafts_naming(db, table.name, table.key_column, member_text);
+        }
     }
-    for (const auto& [table, key_column] : DRAFT_TABLES) {
-        if (tables.contains(table))
-            delete_drafts_naming(db, table, key_column, member_text);
-    }
-    if (tables.contains("app_preferences"))
-        forget_medication_times(db, medicine_keys);
-    if (tables.contains("reminder_receipts"))
-        delete_receipts(db, receipt_prefixes);
+    forget_medication_times(db, medicine_keys);
+    delete_receipts(db, receipt_prefixes);
     {
         SQLite::Statement erase(db, "DELETE FROM family_members WHERE id = ?");
         erase.bind(1, static_cast<int64_t>(*id));
@@ -204,9 +179,4 @@ QString delete_member(const FamilyStore& family, const Json& member_id)
     }
     transaction.commit();
     return safety;
-}
-
-QString FamilyStore::delete_member(const Json& member_id) const
-{
-    return ::delete_member(*this, member_id);
 }

@@ -8,19 +8,21 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
-#include "../widgets/widget_test_support.h"
 #include "app/appearance.h"
 #include "app/dashboard_page.h"
-#include "app/tillbrook_window.h"
-#include "app_test_support.h"
+#include "app/tillbrook_app.h"
 #include "common/text.h"
 #include "store/preferences_store.h"
-#include "test_support.h"
+#include "support/message_box_catcher.h"
+#include "support/test_support.h"
+#include "support/widget_test_support.h"
 #include "widgets/clipboard_support.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/header_band.h"
+#include "widgets/section_page.h"
 #include "widgets/style.h"
 
 namespace {
@@ -28,6 +30,26 @@ namespace {
 void flush_deletions()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+DashboardPage* dashboard(const TillbrookApp& window)
+{
+    return window.findChild<DashboardPage*>();
+}
+
+QWidget* home(const TillbrookApp& window)
+{
+    return window.findChild<QWidget*>(QStringLiteral("dashboardFrame"));
+}
+
+QScrollArea* canvas(const TillbrookApp& window)
+{
+    return window.findChild<QScrollArea*>(QStringLiteral("homeCanvas"));
+}
+
+QString greeting(const TillbrookApp& window)
+{
+    return window.findChild<QLabel*>(QStringLiteral("greetingLabel"))->text();
 }
 
 QString placeholder_heading(const TillbrookApp& window)
@@ -50,7 +72,7 @@ protected:
 
     TillbrookApp& start()
     {
-        window = std::make_unique<TillbrookApp>(true, false);
+        window = std::make_unique<TillbrookApp>();
         return *window;
     }
 
@@ -64,12 +86,11 @@ TEST_F(TillbrookAppTest, StartsOnDashboardWithTitleSizesAndStores)
     EXPECT_EQ(app.minimumSize(), QSize(800, 580));
     EXPECT_TRUE(app.isVisible());
     EXPECT_TRUE(app.windowState() & Qt::WindowMaximized);
-    ASSERT_NE(app.dashboard, nullptr);
-    EXPECT_TRUE(app.page->isVisible());
-    EXPECT_EQ(app.section_window, nullptr);
-    EXPECT_TRUE(app.preferences_store.has_value());
-    EXPECT_NE(app.appearance, nullptr);
-    EXPECT_EQ(app.preferences, DEFAULTS);
+    ASSERT_NE(dashboard(app), nullptr);
+    EXPECT_TRUE(home(app)->isVisible());
+    EXPECT_EQ(app.current_section(), nullptr);
+    EXPECT_NE(app.findChild<Appearance*>(), nullptr);
+    EXPECT_EQ(app.preferences(), DEFAULTS);
     EXPECT_TRUE(QFile::exists(QDir(data_folder()).filePath("family.db")));
 }
 
@@ -102,21 +123,21 @@ TEST_F(TillbrookAppTest, RoutesEveryTitle)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         app.open_page(QString::fromUtf8(c.title));
-        ASSERT_NE(app.section_window, nullptr);
-        EXPECT_TRUE(app.section_window->isVisible());
-        EXPECT_FALSE(app.page->isVisible());
+        ASSERT_NE(app.current_section(), nullptr);
+        EXPECT_TRUE(app.current_section()->isVisible());
+        EXPECT_FALSE(home(app)->isVisible());
         EXPECT_EQ(app.windowTitle(), QString::fromUtf8(c.window_title));
         EXPECT_EQ(placeholder_heading(app), QString::fromUtf8(c.heading));
-        auto* note = app.section_window->findChild<QLabel*>(QStringLiteral("placeholderNote"));
+        auto* note = app.current_section()->findChild<QLabel*>(QStringLiteral("placeholderNote"));
         ASSERT_NE(note, nullptr);
         EXPECT_EQ(note->text(), QStringLiteral("We will build this page next."));
 
         app.close_section();
         flush_deletions();
-        EXPECT_EQ(app.section_window, nullptr);
-        EXPECT_TRUE(app.page->isVisible());
+        EXPECT_EQ(app.current_section(), nullptr);
+        EXPECT_TRUE(home(app)->isVisible());
         EXPECT_EQ(app.windowTitle(), QStringLiteral("Tillbrook PHR — Family Edition"));
-        EXPECT_EQ(app.findChildren<QFrame*>(QStringLiteral("sectionFrame")).size(), 0);
+        EXPECT_EQ(app.findChildren<SectionPage*>().size(), 0);
     }
 }
 
@@ -125,14 +146,14 @@ TEST_F(TillbrookAppTest, SecondOpenOnlyRaisesTheOpenSection)
     TillbrookApp& app = start();
     QSignalSpy opened(&app, &TillbrookApp::section_opened);
     app.open_page(QStringLiteral("Contacts"));
-    QFrame* frame = app.section_window;
+    SectionPage* section = app.current_section();
     app.open_page(QStringLiteral("Appointments"));
     app.open_page(QStringLiteral("Contacts"));
     EXPECT_EQ(opened.count(), 1);
-    EXPECT_EQ(app.section_window, frame);
+    EXPECT_EQ(app.current_section(), section);
     EXPECT_EQ(app.windowTitle(), QStringLiteral("Contacts — Tillbrook PHR"));
     EXPECT_EQ(placeholder_heading(app), QStringLiteral("Contacts"));
-    EXPECT_EQ(app.findChildren<QFrame*>(QStringLiteral("sectionFrame")).size(), 1);
+    EXPECT_EQ(app.findChildren<SectionPage*>().size(), 1);
 }
 
 TEST_F(TillbrookAppTest, CloseBoxLeavesSectionFirstThenExits)
@@ -140,15 +161,15 @@ TEST_F(TillbrookAppTest, CloseBoxLeavesSectionFirstThenExits)
     TillbrookApp& app = start();
     app.open_page(QStringLiteral("Medications"));
     EXPECT_FALSE(app.close());
-    EXPECT_EQ(app.section_window, nullptr);
+    EXPECT_EQ(app.current_section(), nullptr);
     EXPECT_TRUE(app.isVisible());
-    EXPECT_FALSE(app.closing);
+    EXPECT_FALSE(app.is_closing());
     EXPECT_EQ(app.windowTitle(), QStringLiteral("Tillbrook PHR — Family Edition"));
 
     EXPECT_TRUE(app.close());
-    EXPECT_TRUE(app.closing);
+    EXPECT_TRUE(app.is_closing());
     EXPECT_FALSE(app.isVisible());
-    EXPECT_FALSE(app.dashboard->clock_job->isActive());
+    EXPECT_FALSE(app.findChild<QTimer*>(QStringLiteral("clockTimer"))->isActive());
 }
 
 TEST_F(TillbrookAppTest, EveryCardOpensItsSectionAndCloseBoxReturns)
@@ -156,24 +177,24 @@ TEST_F(TillbrookAppTest, EveryCardOpensItsSectionAndCloseBoxReturns)
     TillbrookApp& app = start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
     int opened = 0;
-    for (DashboardCard* card : app.dashboard->dashboard_cards) {
+    for (DashboardCard* card : dashboard(app)->cards()) {
         if (card->is_wide())
             continue;
         SCOPED_TRACE(card->destination().toStdString());
-        app.dashboard->home_canvas->ensureWidgetVisible(card, 0, 0);
+        canvas(app)->ensureWidgetVisible(card, 0, 0);
         QTest::mouseClick(card->description_label(), Qt::LeftButton);
-        ASSERT_NE(app.section_window, nullptr);
+        ASSERT_NE(app.current_section(), nullptr);
         EXPECT_EQ(placeholder_heading(app), card->destination() == u"Weather"
                                                 ? QStringLiteral("Settings")
                                                 : card->destination());
         app.close();
         flush_deletions();
-        EXPECT_EQ(app.section_window, nullptr);
-        EXPECT_TRUE(app.page->isVisible());
+        EXPECT_EQ(app.current_section(), nullptr);
+        EXPECT_TRUE(home(app)->isVisible());
         ++opened;
     }
     EXPECT_EQ(opened, 10);
-    EXPECT_FALSE(app.closing);
+    EXPECT_FALSE(app.is_closing());
 }
 
 TEST_F(TillbrookAppTest, DashboardOpensWithNothingPreselected)
@@ -192,7 +213,7 @@ TEST_F(TillbrookAppTest, DashboardOpensWithNothingPreselected)
     app.close_section();
     EXPECT_TRUE(nothing_selected());
     QTest::keyClick(&app, Qt::Key_Space);
-    EXPECT_EQ(app.section_window, nullptr);
+    EXPECT_EQ(app.current_section(), nullptr);
 }
 
 TEST_F(TillbrookAppTest, EmergencyButtonOpensEmergencyMode)
@@ -233,13 +254,13 @@ TEST_F(TillbrookAppTest, SectionNeedingRecordsShowsErrorWhenTheyCannotBeOpened)
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].title, QStringLiteral("Cannot open family records"));
     EXPECT_FALSE(boxes.seen[0].text.isEmpty());
-    EXPECT_EQ(app.section_window, nullptr);
-    EXPECT_TRUE(app.page->isVisible());
+    EXPECT_EQ(app.current_section(), nullptr);
+    EXPECT_TRUE(home(app)->isVisible());
     EXPECT_EQ(app.windowTitle(), QStringLiteral("Tillbrook PHR — Family Edition"));
 
     // Help needs no records and still opens.
     app.open_page(QStringLiteral("Help & Support"));
-    EXPECT_NE(app.section_window, nullptr);
+    EXPECT_NE(app.current_section(), nullptr);
     EXPECT_EQ(boxes.seen.size(), 1u);
 }
 
@@ -258,31 +279,31 @@ TEST_F(TillbrookAppTest, UnreadablePreferencesShowErrorAndRunOnDefaults)
     EXPECT_EQ(boxes.seen[0].title, QStringLiteral("Preferences could not be loaded"));
     EXPECT_EQ(boxes.seen[0].text,
               QStringLiteral("The saved preferences are damaged and could not be read."));
-    EXPECT_EQ(app.preferences, DEFAULTS);
-    EXPECT_EQ(app.appearance, nullptr);
-    ASSERT_NE(app.dashboard, nullptr);
-    EXPECT_TRUE(app.dashboard->greeting_label->text().startsWith(QStringLiteral("Good ")));
-    EXPECT_FALSE(app.dashboard->greeting_label->text().contains(u','));
+    EXPECT_EQ(app.preferences(), DEFAULTS);
+    EXPECT_EQ(app.findChild<Appearance*>(), nullptr);
+    ASSERT_NE(dashboard(app), nullptr);
+    EXPECT_TRUE(greeting(app).startsWith(QStringLiteral("Good ")));
+    EXPECT_FALSE(greeting(app).contains(u','));
 }
 
 TEST_F(TillbrookAppTest, GreetingUsesStoredNameAfterLeavingSection)
 {
     TillbrookApp& app = start();
-    EXPECT_FALSE(app.dashboard->greeting_label->text().contains(u','));
+    EXPECT_FALSE(greeting(app).contains(u','));
     app.open_page(QStringLiteral("Settings"));
-    app.preferences_store->save({{"display_name", "  Mary   Ann "}});
+    PreferencesStore(FamilyStore()).save({{"display_name", "  Mary   Ann "}});
     app.close_section();
-    EXPECT_TRUE(app.dashboard->greeting_label->text().endsWith(QStringLiteral(", Mary Ann")));
+    EXPECT_TRUE(greeting(app).endsWith(QStringLiteral(", Mary Ann")));
 }
 
 TEST_F(TillbrookAppTest, QuietStartWithoutTrayEndsAtOnce)
 {
     FamilyStore family;
     PreferencesStore(family).save({{"windows_startup", false}});
-    TillbrookApp app(false, true);
+    TillbrookApp app(TillbrookApp::StartMode::Login);
     EXPECT_FALSE(app.can_run_in_tray());
     app.close_app();
-    EXPECT_TRUE(app.closing);
+    EXPECT_TRUE(app.is_closing());
     EXPECT_FALSE(app.isVisible());
 }
 
@@ -296,12 +317,12 @@ TEST_F(TillbrookAppTest, StoredThemeAndTextSizeReachWidgetsMadeAfterStartUp)
     TillbrookApp& app = start();
     auto* header = app.findChild<QFrame*>(QStringLiteral("homeHeader"));
     ASSERT_NE(header, nullptr);
-    EXPECT_TRUE(header->styleSheet().contains(QStringLiteral("#EAE3F1")));
+    EXPECT_EQ(shown_at(header, QPoint(3, 3)), QColor(QStringLiteral("#EAE3F1")));
 
     app.open_page(QStringLiteral("Backup & Restore"));
-    auto* band = new HeaderBand(QStringLiteral("Later"), {}, app.section_window);
+    auto* band = new HeaderBand(QStringLiteral("Later"), {}, app.current_section());
     band->show();
-    EXPECT_TRUE(band->styleSheet().contains(QStringLiteral("#EAE3F1")));
+    EXPECT_EQ(shown_at(band, QPoint(3, 3)), QColor(QStringLiteral("#EAE3F1")));
     EXPECT_DOUBLE_EQ(band->title_label()->font().pointSizeF(), style::font(17).pointSizeF());
     EXPECT_DOUBLE_EQ(style::font(11).pointSizeF(), standard * 1.15);
 
@@ -334,21 +355,17 @@ TEST_F(TillbrookAppTest, ConfirmationDialogTakesTheThemeAccent)
         PreferencesStore(family).save({{"theme", "Soft Sage"}});
     }
     TillbrookApp& app = start();
-    QString band_sheet, action_sheet, cancel_sheet;
+    QColor band, action, cancel;
     when_modal([&](QWidget* dialog) {
-        band_sheet = dialog->findChild<HeaderBand*>()->styleSheet();
-        action_sheet =
-            dialog->findChild<QPushButton*>(QStringLiteral("confirmAction"))->styleSheet();
-        cancel_sheet =
-            dialog->findChild<QPushButton*>(QStringLiteral("confirmCancel"))->styleSheet();
+        band = shown_at(dialog->findChild<HeaderBand*>(), QPoint(3, 3));
+        action = face_of(dialog->findChild<QPushButton*>(QStringLiteral("confirmAction")));
+        cancel = face_of(dialog->findChild<QPushButton*>(QStringLiteral("confirmCancel")));
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     EXPECT_FALSE(confirm_action(&app, QStringLiteral("Delete profile?"),
                                 QStringLiteral("This removes everything."),
                                 QStringLiteral("Delete Profile")));
-    EXPECT_TRUE(band_sheet.contains(QStringLiteral("#E3EDE3"), Qt::CaseInsensitive));
-    EXPECT_FALSE(band_sheet.contains(QStringLiteral("#EFE3E7"), Qt::CaseInsensitive));
-    EXPECT_TRUE(action_sheet.contains(QStringLiteral("#E3EDE3"), Qt::CaseInsensitive));
-    EXPECT_TRUE(cancel_sheet.contains(QStringLiteral("#ECE8E4"), Qt::CaseInsensitive));
-    EXPECT_FALSE(cancel_sheet.contains(QStringLiteral("#E3EDE3"), Qt::CaseInsensitive));
+    EXPECT_EQ(band, QColor(QStringLiteral("#E3EDE3")));
+    EXPECT_EQ(action, QColor(QStringLiteral("#E3EDE3")));
+    EXPECT_EQ(cancel, QColor(QStringLiteral("#ECE8E4")));
 }

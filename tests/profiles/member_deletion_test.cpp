@@ -7,38 +7,12 @@
 
 #include "backup/backup_store.h"
 #include "common/text.h"
+#include "profiles/member_deletion.h"
 #include "reminders/medicine_key.h"
 #include "store/family_store.h"
-#include "store/member_deletion.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace {
-
-// The tables other sections own, with the columns member deletion relies on.
-const char* const SECTION_TABLES = R"sql(
-CREATE TABLE appointments (id INTEGER PRIMARY KEY, member_id INTEGER NOT NULL,
-    date TEXT NOT NULL, time TEXT NOT NULL DEFAULT '', reason TEXT NOT NULL,
-    provider TEXT NOT NULL DEFAULT '', location TEXT NOT NULL DEFAULT '',
-    status TEXT NOT NULL DEFAULT 'Scheduled', notes TEXT NOT NULL DEFAULT '');
-CREATE TABLE appointment_drafts (draft_key TEXT PRIMARY KEY, fields TEXT NOT NULL);
-CREATE TABLE vital_readings (id INTEGER PRIMARY KEY, member_id INTEGER NOT NULL,
-    date TEXT NOT NULL, time TEXT NOT NULL DEFAULT '', type TEXT NOT NULL,
-    reading TEXT NOT NULL, unit TEXT NOT NULL DEFAULT '', context TEXT NOT NULL DEFAULT '',
-    notes TEXT NOT NULL DEFAULT '');
-CREATE TABLE vital_drafts (draft_key TEXT PRIMARY KEY, fields TEXT NOT NULL);
-CREATE TABLE medical_documents (id INTEGER PRIMARY KEY, member_id INTEGER NOT NULL,
-    title TEXT NOT NULL, record_date TEXT NOT NULL, provider TEXT NOT NULL,
-    notes TEXT NOT NULL, filename TEXT NOT NULL, content BLOB NOT NULL,
-    added_at TEXT NOT NULL);
-CREATE TABLE medical_document_drafts (draft_key TEXT PRIMARY KEY, fields TEXT NOT NULL);
-CREATE TABLE profile_activity (id INTEGER PRIMARY KEY, member_id INTEGER NOT NULL,
-    happened_at TEXT NOT NULL);
-CREATE TABLE hidden_medical_activity (activity_key TEXT PRIMARY KEY);
-CREATE TABLE medication_editor_drafts (draft_key TEXT PRIMARY KEY, fields TEXT NOT NULL);
-CREATE TABLE contact_entry_draft (id INTEGER PRIMARY KEY CHECK(id=1), fields TEXT NOT NULL);
-CREATE TABLE app_preferences (id INTEGER PRIMARY KEY CHECK(id=1), fields TEXT NOT NULL);
-CREATE TABLE reminder_receipts (reminder_key TEXT PRIMARY KEY, shown_at TEXT NOT NULL);
-)sql";
 
 Json person(const char* name, std::initializer_list<const char*> medications = {})
 {
@@ -83,7 +57,6 @@ protected:
     {
         auto db = family->connect();
         SQLite::Transaction transaction(db);
-        db.exec(SECTION_TABLES);
         const std::string a = std::to_string(ada), b = std::to_string(bo);
         auto run = [&](const std::string& sql, std::initializer_list<std::string> values) {
             SQLite::Statement statement(db, sql);
@@ -97,8 +70,8 @@ protected:
                 "VALUES (?, ?, '2027-01-05', 'Checkup')",
                 {id, member});
         for (const auto& member : {a, b})
-            run("INSERT INTO vital_readings (member_id, date, type, reading) "
-                "VALUES (?, '2026-12-01', 'Heart Rate', '70')",
+            run("INSERT INTO vital_readings (member_id, date, type, reading, unit) "
+                "VALUES (?, '2026-12-01', 'Heart Rate', '70', 'bpm')",
                 {member});
         for (const auto& member : {a, a, b})
             run("INSERT INTO medical_documents (member_id, title, record_date, provider, notes, "
@@ -176,7 +149,7 @@ protected:
 TEST_F(MemberDeletionTest, RemovesEveryRowNamingTheMemberAndNothingElse)
 {
     fill_sections();
-    const QString safety = family->delete_member(ada);
+    const QString safety = delete_member(*family, ada);
 
     EXPECT_EQ(column("SELECT name FROM family_members"), QStringList({"Bo"}));
     for (const char* table :
@@ -233,25 +206,28 @@ TEST_F(MemberDeletionTest, RestoringTheSafetyCopyBringsTheMemberBack)
     EXPECT_EQ(column("SELECT COUNT(*) FROM appointment_drafts"), QStringList({"3"}));
 }
 
-TEST_F(MemberDeletionTest, WorksBeforeOtherSectionsCreatedTheirTables)
+TEST_F(MemberDeletionTest, WorksBeforeAnyOtherSectionWasUsed)
 {
     family->save_draft("member:" + QString::number(ada), person("Ada"));
     family->save_draft("new", person("New"));
-    family->delete_member(Json(ada));
+    delete_member(*family, Json(ada));
     EXPECT_EQ(column("SELECT name FROM family_members"), QStringList({"Bo"}));
     EXPECT_EQ(column("SELECT draft_key FROM family_drafts"), QStringList({"new"}));
 }
 
-TEST_F(MemberDeletionTest, SkipsAMissingProfileDraftTable)
+TEST_F(MemberDeletionTest, WorksOnAFileOfAnEarlierShapeOnceOpened)
 {
-    family->connect().exec("DROP TABLE family_drafts");
-    family->delete_member(ada);
+    // A file from before the numbered schema lacked most section tables.
+    family->connect().exec("DROP TABLE family_drafts; DROP TABLE appointments;"
+                           " DROP TABLE reminder_receipts; PRAGMA user_version = 0");
+    family = std::make_unique<FamilyStore>();
+    delete_member(*family, ada);
     EXPECT_EQ(column("SELECT name FROM family_members"), QStringList({"Bo"}));
 }
 
 TEST_F(MemberDeletionTest, UnknownMemberIsRefusedWithoutABackup)
 {
-    family->delete_member(ada);
+    delete_member(*family, ada);
     const QStringList backups = files_in(safety_folder());
     ASSERT_EQ(backups.size(), 1);
 
@@ -259,7 +235,7 @@ TEST_F(MemberDeletionTest, UnknownMemberIsRefusedWithoutABackup)
                                 Json()};
     for (const Json& id : unknown_ids) {
         SCOPED_TRACE(id.dump());
-        EXPECT_EQ(failure_of([&] { family->delete_member(id); }),
+        EXPECT_EQ(failure_of([&] { delete_member(*family, id); }),
                   "This profile no longer exists. Please reopen Family Members.");
     }
     EXPECT_EQ(files_in(safety_folder()), backups);
@@ -273,7 +249,7 @@ TEST_F(MemberDeletionTest, UnreadableEntryRollsEverythingBackButKeepsTheBackup)
         auto db = family->connect();
         db.exec("INSERT INTO medical_document_drafts VALUES ('broken', '[\"not an object\"]')");
     }
-    EXPECT_EQ(failure_of([&] { family->delete_member(ada); }),
+    EXPECT_EQ(failure_of([&] { delete_member(*family, ada); }),
               "An unfinished entry or preference cannot be read.");
     EXPECT_EQ(column("SELECT name FROM family_members ORDER BY id"), QStringList({"Ada", "Bo"}));
     EXPECT_EQ(column("SELECT COUNT(*) FROM appointments"), QStringList({"3"}));

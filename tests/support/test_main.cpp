@@ -3,6 +3,8 @@
 
 #include <clocale>
 
+#include "widgets/style.h"
+
 int main(int argc, char** argv)
 {
     // Widgets need a platform even when ctest only lists the tests.
@@ -11,6 +13,8 @@ int main(int argc, char** argv)
     std::setlocale(LC_ALL, "C");
     QLocale::setDefault(QLocale::c());
     QApplication app(argc, argv);
+    // Widgets are tested in the looks the program gives them.
+    style::install_application_style();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

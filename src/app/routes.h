@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QString>
+
+#include "store/family_store.h"
+
+class QWidget;
+class SectionPage;
+
+// What a section page gets when its section opens.
+struct SectionContext
+{
+    // The title it was opened by ("Weather", "Doctors & Providers", "Emergency Mode").
+    QString title;
+    // The section's own title, as the window title shows it.
+    QString heading;
+    // Opened for sections that work on the family records.
+    std::optional<FamilyStore> family;
+};
+
+using SectionFactory = std::function<SectionPage*(SectionContext& context, QWidget* parent)>;
+
+struct Route
+{
+    const char* title;
+    // The section's own title when it differs from the route's ("Weather" opens Settings).
+    const char* heading;
+    // Whether the section needs the family records opened first.
+    bool needs_records;
+    SectionFactory make;
+};
+
+// Every section the dashboard, the header and other sections can open. The window builds
+// pages only through these factories, so a new section is a page class and one line here.
+const std::vector<Route>& routes();
+
+// The route of this exact title; titles without a route get a stand-in page.
+const Route& route_for(const QString& title);
+
+// Builds a page class taking (const SectionContext&, QWidget* parent).
+template <typename Page> SectionPage* make_section(SectionContext& context, QWidget* parent)
+{
+    return new Page(context, parent);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <optional>
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include "common/json.h"
+#include "store/preferences_store.h"
+#include "widgets/section_page.h"
+
+class DashboardPage;
+class QStackedWidget;
+
+inline constexpr const char* WINDOW_TITLE = "Tillbrook PHR \u2014 Family Edition";
+
+// The main window: start-up, the dashboard, one section at a time in its place, and the
+// rules for leaving.
+class TillbrookApp : public QMainWindow
+{
+    Q_OBJECT
+public:
+    enum class StartMode {
+        Normal,
+        Login, // started with the user's session: goes to the tray when it can
+    };
+
+    explicit TillbrookApp(StartMode mode = StartMode::Normal, QWidget* parent = nullptr);
+    ~TillbrookApp() override;
+
+    // Opens a section by its route title; while a section is open, only raises it.
+    void open_page(const QString& title);
+    // Leaves the open section, unless it must stay open, and shows the dashboard again.
+    void close_section();
+    // The close box: the open section decides; on the dashboard asks how to close.
+    void on_window_close();
+    // How to close from the dashboard.
+    void ask_to_close();
+    // Stops everything and closes the window, unless the open section cannot close.
+    void close_app();
+    // Stores the open section's unfinished work without asking (logout, shutdown).
+    void store_unfinished_work();
+    // Shows the window in front (a second start asked for it).
+    void show_and_raise();
+    // Whether a login start can stay running in the tray.
+    bool can_run_in_tray() const;
+
+    // The stored welcome name, or none when no preferences store was opened.
+    QString display_name() const;
+    // The preferences as obtained at start-up (the defaults when they could not be read).
+    const Json& preferences() const { return m_preferences; }
+    // The open section's page, or none while the dashboard shows.
+    SectionPage* current_section() const { return m_section; }
+    bool is_closing() const { return m_closing; }
+
+Q_SIGNALS:
+    // A section page was built and shown; tests and help navigation use it.
+    void section_opened(const QString& title);
+    void section_closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void start_up();
+    void show_error(const QString& title, const QString& text);
+    void switch_to(const QString& title);
+
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_home = nullptr; // holds the dashboard; hidden while a section is open
+    DashboardPage* m_dashboard = nullptr;
+    QPointer<SectionPage> m_section;
+    std::optional<PreferencesStore> m_preferences_store;
+    Json m_preferences;
+    bool m_closing = false;
+};

@@ -1,0 +1,88 @@
+#include "store/database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "common/text.h"
+#include "store/schema.h"
+
+namespace {
+const char* const DATA_FOLDER_NAME = "TillbrookPHRData";
+} // namespace
+
+void make_private_folder(const QString& folder)
+{
+    QDir dir;
+    if (!dir.mkpath(folder))
+        throw std::runtime_error(u8(QStringLiteral("Could not create the folder %1.").arg(folder)));
+#ifndef Q_OS_WIN
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#endif
+}
+
+void make_private_file(const QString& file)
+{
+#ifndef Q_OS_WIN
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+#else
+    Q_UNUSED(file);
+#endif
+}
+
+QString DatabaseFile::default_data_folder()
+{
+    const QString local = qEnvironmentVariable("LOCALAPPDATA");
+    if (!local.isEmpty())
+        return QDir(local).filePath(DATA_FOLDER_NAME);
+#ifdef Q_OS_WIN
+    throw std::runtime_error("The local application data folder (LOCALAPPDATA) is not set.");
+#else
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        throw std::runtime_error("No folder for application data was found on this computer.");
+    return QDir(base).filePath(DATA_FOLDER_NAME);
+#endif
+}
+
+DatabaseFile::DatabaseFile() : m_path(QDir(default_data_folder()).filePath("family.db"))
+{
+    open();
+}
+
+DatabaseFile::DatabaseFile(const QString& path) : m_path(QFileInfo(path).absoluteFilePath())
+{
+    open();
+}
+
+QString DatabaseFile::data_folder() const
+{
+    return QFileInfo(m_path).absolutePath();
+}
+
+SQLite::Database DatabaseFile::connect() const
+{
+    return SQLite::Database(u8(m_path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                            BUSY_TIMEOUT_MS);
+}
+
+SQLite::Database DatabaseFile::connect_read_only() const
+{
+    return SQLite::Database(u8(m_path), SQLite::OPEN_READONLY, BUSY_TIMEOUT_MS);
+}
+
+void DatabaseFile::open()
+{
+    const QFileInfo info(m_path);
+    if (info.absoluteDir().exists()) {
+        QDir().mkpath(info.absolutePath());
+    } else {
+        make_private_folder(info.absolutePath());
+    }
+    const bool existed = info.exists();
+    auto db = connect();
+    if (!existed)
+        make_private_file(m_path);
+    ensure_schema(db);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <QStringList>
+#include <SQLiteCpp/SQLiteCpp.h>
+
+// The one owner of family.db's tables: their definitions, the schema version kept in
+// PRAGMA user_version with its ordered upgrade steps, and the registry of tables that
+// counts, integrity, member deletion and the backup checks read.
+
+// The version this program writes. A file at 0 predates versioning (any earlier shape).
+inline constexpr int SCHEMA_VERSION = 1;
+
+// Shown when a file was written by a newer program; the file is left untouched.
+inline constexpr const char* NEWER_SCHEMA =
+    "These family records were saved by a newer version of Tillbrook PHR. Please update the "
+    "program to open them.";
+
+// Brings an open database up to SCHEMA_VERSION in one write-locked transaction; a file
+// already at this version is not written at all. Throws std::runtime_error(NEWER_SCHEMA) for
+// a newer file.
+void ensure_schema(SQLite::Database& db);
+
+// PRAGMA user_version of the database.
+int schema_version(SQLite::Database& db);
+
+// How member deletion finds a member's rows in a table.
+enum class MemberLink {
+    None,       // the table names no member
+    Column,     // a member_id column
+    Fields,     // the member_id key of the JSON object in the fields column
+    ProfileKey, // the row keyed "member:<id>" (unfinished profiles)
+    Self,       // the member table itself
+};
+
+struct TableInfo
+{
+    const char* name;
+    // The column that identifies a row.
+    const char* key_column;
+    MemberLink member_link;
+    // Its fields column holds one JSON object per row (unfinished entries, preferences).
+    bool json_fields;
+    // A backup without this table holds no family records.
+    bool required;
+    // The label of its row count in the settings counts, or null when not counted there.
+    const char* count_label;
+};
+
+// Every table, in the order the program creates them.
+extern const std::array<TableInfo, 14> TABLES;
+
+// The tables whose member_id column names the owner, in registry order.
+std::span<const TableInfo* const> member_row_tables();
+
+// Names of the tables in a database (any database, also a foreign one being checked).
+QStringList table_names(SQLite::Database& db);
+// Names of a table's columns; empty when it does not exist. `table` is a constant of ours.
+QStringList table_columns(SQLite::Database& db, const char* table);
+
+// Statements built from column tables; names come only from constants of the program.
+namespace sql {
+// INSERT INTO table (a, b) VALUES (?, ?)
+std::string insert(const char* table, std::span<const char* const> columns);
+// UPDATE table SET a = ?, b = ? WHERE key = ?   (the key is bound last)
+std::string update(const char* table, std::span<const char* const> columns, const char* key = "id");
+// INSERT ... ON CONFLICT(conflict) DO UPDATE SET every other column = excluded.column
+std::string upsert(const char* table, std::span<const char* const> columns, const char* conflict);
+} // namespace sql

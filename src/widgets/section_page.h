@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+// What the main window needs of every section it hosts. A section page is built when its
+// section opens and destroyed when it closes; it talks to the shell only through these
+// questions and signals.
+class SectionPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SectionPage(QWidget* parent = nullptr);
+
+    // Asked before the section closes, the program exits or hides to the tray. A page with
+    // work it must keep stores it (or asks the user) and answers false to stay open.
+    virtual bool can_close();
+    // Stores pending unfinished work at once, without asking (logout, shutdown). False when
+    // storing failed.
+    virtual bool store_unfinished();
+    // The window's close box while this section shows. By default the section closes; a page
+    // with steps of its own may go back a step instead.
+    virtual void handle_window_close();
+
+Q_SIGNALS:
+    // The page asks to leave its section (a close button, a child window's close).
+    void close_requested();
+    // The page asks for another section by its route title (help links, the weather card).
+    void open_requested(const QString& title);
+};
