@@ -10,7 +10,19 @@ SectionPage* placeholder(SectionContext& context, QWidget* parent)
     return new PlaceholderPage(context.heading, parent);
 }
 
+std::vector<Route> g_test_routes;
+
 } // namespace
+
+ScopedRoute::ScopedRoute(Route route)
+{
+    g_test_routes.insert(g_test_routes.begin(), std::move(route));
+}
+
+ScopedRoute::~ScopedRoute()
+{
+    g_test_routes.erase(g_test_routes.begin());
+}
 
 const std::vector<Route>& routes()
 {
@@ -33,6 +45,10 @@ const std::vector<Route>& routes()
 
 const Route& route_for(const QString& title)
 {
+    for (const Route& route : g_test_routes) {
+        if (title == QString::fromUtf8(route.title))
+            return route;
+    }
     for (const Route& route : routes()) {
         if (title == QString::fromUtf8(route.title))
             return route;

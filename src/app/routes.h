@@ -41,6 +41,16 @@ const std::vector<Route>& routes();
 // The route of this exact title; titles without a route get a stand-in page.
 const Route& route_for(const QString& title);
 
+// For tests only: while it lives, its route comes before the table's.
+class ScopedRoute
+{
+public:
+    explicit ScopedRoute(Route route);
+    ~ScopedRoute();
+    ScopedRoute(const ScopedRoute&) = delete;
+    ScopedRoute& operator=(const ScopedRoute&) = delete;
+};
+
 // Builds a page class taking (const SectionContext&, QWidget* parent).
 template <typename Page> SectionPage* make_section(SectionContext& context, QWidget* parent)
 {

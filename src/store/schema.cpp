@@ -127,10 +127,6 @@ CREATE TABLE IF NOT EXISTS contact_entry_draft (
 );
 )sql";
 
-// A file made by the first version holds only id, name, birth_date and relationship; every
-// later column is added in table order, the text ones before the six JSON ones.
-constexpr size_t FIRST_ADDED_MEMBER_COLUMN = 3;
-
 std::string added_column_default(const char* column)
 {
     if (std::string_view(column) == "care_support")
@@ -143,9 +139,10 @@ std::string added_column_default(const char* column)
 void complete_unversioned(SQLite::Database& db)
 {
     db.exec(CREATE_TABLES);
+    // A file made by the first version holds only id, name, birth_date and relationship; a
+    // restored backup may lack others. Missing columns are added in table order.
     const QStringList columns = table_columns(db, "family_members");
-    for (size_t i = FIRST_ADDED_MEMBER_COLUMN; i < MEMBER_COLUMNS.size(); ++i) {
-        const char* column = MEMBER_COLUMNS[i];
+    for (const char* column : MEMBER_COLUMNS) {
         if (!columns.contains(QLatin1String(column)))
             db.exec(std::string("ALTER TABLE family_members ADD COLUMN ") + column +
                     " TEXT NOT NULL DEFAULT '" + added_column_default(column) + "'");

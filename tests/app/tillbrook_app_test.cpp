@@ -13,6 +13,7 @@
 
 #include "app/appearance.h"
 #include "app/dashboard_page.h"
+#include "app/routes.h"
 #include "app/tillbrook_app.h"
 #include "common/text.h"
 #include "store/preferences_store.h"
@@ -368,4 +369,149 @@ TEST_F(TillbrookAppTest, ConfirmationDialogTakesTheThemeAccent)
     EXPECT_EQ(band, QColor(QStringLiteral("#E3EDE3")));
     EXPECT_EQ(action, QColor(QStringLiteral("#E3EDE3")));
     EXPECT_EQ(cancel, QColor(QStringLiteral("#ECE8E4")));
+}
+
+namespace {
+
+// A section with work of its own: it may refuse to close, count what it stored and go back a
+// step on the close box.
+class WorkPage : public SectionPage
+{
+public:
+    WorkPage(const SectionContext& context, QWidget* parent)
+        : SectionPage(parent), title(context.title), heading(context.heading),
+          has_records(context.family.has_value())
+    {
+        setObjectName(QStringLiteral("workPage"));
+        last = this;
+    }
+    ~WorkPage() override
+    {
+        if (last == this)
+            last = nullptr;
+    }
+
+    bool can_close() override
+    {
+        ++close_questions;
+        return may_close;
+    }
+    bool store_unfinished() override
+    {
+        ++stores;
+        return true;
+    }
+    void handle_window_close() override
+    {
+        if (steps_back > 0)
+            --steps_back;
+        else
+            Q_EMIT close_requested();
+    }
+
+    static inline WorkPage* last = nullptr;
+    QString title, heading;
+    bool has_records;
+    bool may_close = true;
+    int close_questions = 0;
+    int stores = 0;
+    int steps_back = 0;
+};
+
+} // namespace
+
+TEST_F(TillbrookAppTest, ANewSectionIsItsPageClassAndOneRoute)
+{
+    const ScopedRoute route({"Garden Log", nullptr, true, make_section<WorkPage>});
+    const ScopedRoute alias({"Garden", "Garden Log", false, make_section<WorkPage>});
+    TillbrookApp& app = start();
+
+    app.open_page(QStringLiteral("Garden Log"));
+    ASSERT_NE(WorkPage::last, nullptr);
+    EXPECT_EQ(app.current_section(), WorkPage::last);
+    EXPECT_TRUE(WorkPage::last->isVisible());
+    EXPECT_TRUE(WorkPage::last->has_records);
+    EXPECT_EQ(app.windowTitle(), QStringLiteral("Garden Log — Tillbrook PHR"));
+    app.close_section();
+    flush_deletions();
+    EXPECT_EQ(WorkPage::last, nullptr) << "leaving the section destroys its page";
+
+    app.open_page(QStringLiteral("Garden"));
+    ASSERT_NE(WorkPage::last, nullptr);
+    EXPECT_EQ(WorkPage::last->title, QStringLiteral("Garden"));
+    EXPECT_EQ(WorkPage::last->heading, QStringLiteral("Garden Log"));
+    EXPECT_FALSE(WorkPage::last->has_records);
+    EXPECT_EQ(app.windowTitle(), QStringLiteral("Garden Log — Tillbrook PHR"));
+}
+
+TEST_F(TillbrookAppTest, ASectionThatCannotCloseKeepsTheWindowOpen)
+{
+    const ScopedRoute route({"Garden Log", nullptr, false, make_section<WorkPage>});
+    TillbrookApp& app = start();
+    app.open_page(QStringLiteral("Garden Log"));
+    WorkPage* page = WorkPage::last;
+    page->may_close = false;
+
+    app.close_section();
+    EXPECT_FALSE(app.close()) << "the close box";
+    app.close_app();
+    EXPECT_EQ(app.current_section(), page);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_FALSE(app.is_closing());
+    EXPECT_TRUE(app.isVisible());
+    EXPECT_EQ(page->close_questions, 3);
+
+    page->may_close = true;
+    app.close_app();
+    EXPECT_TRUE(app.is_closing());
+}
+
+TEST_F(TillbrookAppTest, TheCloseBoxLetsTheSectionGoBackAStepFirst)
+{
+    const ScopedRoute route({"Garden Log", nullptr, false, make_section<WorkPage>});
+    TillbrookApp& app = start();
+    app.open_page(QStringLiteral("Garden Log"));
+    WorkPage::last->steps_back = 1;
+    EXPECT_FALSE(app.close());
+    EXPECT_NE(app.current_section(), nullptr);
+    EXPECT_FALSE(app.close());
+    EXPECT_EQ(app.current_section(), nullptr);
+    EXPECT_TRUE(app.isVisible());
+}
+
+TEST_F(TillbrookAppTest, ASectionCanOpenAnotherAndLogoutStoresItsWork)
+{
+    const ScopedRoute route({"Garden Log", nullptr, false, make_section<WorkPage>});
+    TillbrookApp& app = start();
+    QSignalSpy opened(&app, &TillbrookApp::section_opened);
+    app.open_page(QStringLiteral("Garden Log"));
+    WorkPage* page = WorkPage::last;
+    app.store_unfinished_work();
+    EXPECT_EQ(page->stores, 1);
+
+    Q_EMIT page->open_requested(QStringLiteral("Help & Support"));
+    EXPECT_EQ(placeholder_heading(app), QStringLiteral("Help & Support"));
+    ASSERT_EQ(opened.count(), 2);
+    EXPECT_EQ(opened.at(1).at(0).toString(), QStringLiteral("Help & Support"));
+
+    // A section that refuses to close stays, and nothing else opens.
+    Q_EMIT app.current_section()->close_requested();
+    app.open_page(QStringLiteral("Garden Log"));
+    WorkPage::last->may_close = false;
+    Q_EMIT WorkPage::last->open_requested(QStringLiteral("Contacts"));
+    EXPECT_EQ(app.current_section(), WorkPage::last);
+}
+
+TEST_F(TillbrookAppTest, APageThatFailsToBuildShowsWhy)
+{
+    const ScopedRoute route({"Garden Log", nullptr, false, [](SectionContext&, QWidget*) {
+                                 throw std::runtime_error("The garden is closed.");
+                                 return static_cast<SectionPage*>(nullptr);
+                             }});
+    TillbrookApp& app = start();
+    app.open_page(QStringLiteral("Garden Log"));
+    EXPECT_EQ(placeholder_heading(app), QStringLiteral("Garden Log"));
+    auto* note = app.current_section()->findChild<QLabel*>(QStringLiteral("placeholderNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QStringLiteral("This page could not be opened. The garden is closed."));
 }

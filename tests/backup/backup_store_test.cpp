@@ -10,6 +10,7 @@
 #include "backup/backup_store.h"
 #include "common/text.h"
 #include "store/family_store.h"
+#include "store/schema.h"
 #include "support/test_support.h"
 
 namespace {
@@ -127,7 +128,7 @@ TEST_F(BackupStoreTest, CreateThenInspectRoundTrip)
     EXPECT_GE(created, before);
     EXPECT_LE(created, QDateTime::currentDateTime());
     EXPECT_EQ(manifest["members"], 2);
-    EXPECT_EQ(manifest["documents"], 0) << "no documents table in this database";
+    EXPECT_EQ(manifest["documents"], 0);
     expect_no_working_files();
 
     const Json history = store.history();
@@ -238,6 +239,10 @@ TEST_F(BackupStoreTest, RefusesMalformedArchivesWithTheirSentences)
         raw, "CREATE TABLE family_members (id INTEGER PRIMARY KEY, name TEXT);"
              "CREATE TABLE family_drafts (draft_key TEXT PRIMARY KEY, fields TEXT NOT NULL);");
     QFile::remove(raw);
+    const QByteArray newer =
+        database_bytes(raw, std::string(FAMILY_TABLES) + "PRAGMA user_version = " +
+                                std::to_string(SCHEMA_VERSION + 1) + ";");
+    QFile::remove(raw);
     std::string eight = FAMILY_TABLES;
     for (int i = 1; i <= 8; ++i)
         eight += "INSERT INTO family_members (name) VALUES ('Member " + std::to_string(i) + "');";
@@ -298,6 +303,10 @@ TEST_F(BackupStoreTest, RefusesMalformedArchivesWithTheirSentences)
          {{"family.db", old_columns},
           {"manifest.json", manifest_text(old_columns, "Tillbrook-PHR-backup", "1")}},
          "The family records are not compatible with this version."},
+        {"from a newer program",
+         {{"family.db", newer},
+          {"manifest.json", manifest_text(newer, "Tillbrook-PHR-backup", "1")}},
+         "The family records are not compatible with this version."},
         {"eight members",
          {{"family.db", eight_members},
           {"manifest.json", manifest_text(eight_members, "Tillbrook-PHR-backup", "1")}},
@@ -310,6 +319,28 @@ TEST_F(BackupStoreTest, RefusesMalformedArchivesWithTheirSentences)
         EXPECT_EQ(failure_of([&] { store.inspect(archive); }), c.message);
         expect_no_working_files();
     }
+}
+
+TEST_F(BackupStoreTest, RestoringABackupOfAnEarlierShapeCompletesItsTables)
+{
+    // A backup taken before the tables were numbered: members and their drafts only.
+    const QString raw = temp_path("early.db");
+    const QByteArray early = database_bytes(
+        raw, std::string(FAMILY_TABLES) +
+                 "INSERT INTO family_members (name, contacts, allergies, medications)"
+                 " VALUES ('Edith', '[]', '[]', '[]');");
+    write_backup_of(out("early.zip"), early);
+
+    BackupStore(*family).restore(out("early.zip"));
+    auto db = family->connect();
+    EXPECT_EQ(schema_version(db), SCHEMA_VERSION);
+    EXPECT_EQ(member_names(*family), QStringList({"Edith"}));
+    const QStringList tables = table_names(db);
+    for (const TableInfo& table : TABLES)
+        EXPECT_TRUE(tables.contains(QLatin1String(table.name))) << table.name;
+    // The section stores work on it at once.
+    family->save(person("Frank"));
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM profile_activity").getInt(), 1);
 }
 
 TEST_F(BackupStoreTest, RefusesFilesThatAreNotIntactArchives)
