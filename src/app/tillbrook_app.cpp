@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QMessageBox>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -12,6 +11,7 @@
 #include "app/routes.h"
 #include "common/text.h"
 #include "widgets/clipboard_support.h"
+#include "widgets/message_boxes.h"
 #include "widgets/placeholder_page.h"
 #include "widgets/style.h"
 #include "widgets/wheel_guard.h"
@@ -41,7 +41,7 @@ void TillbrookApp::start_up()
         m_preferences = m_preferences_store->load();
         install_appearance(this, m_preferences);
     } catch (const std::exception& e) {
-        show_error(QStringLiteral("Preferences could not be loaded"), qs(e.what()));
+        boxes::show_error(this, QStringLiteral("Preferences could not be loaded"), qs(e.what()));
     }
 
     setWindowTitle(QString::fromUtf8(WINDOW_TITLE));
@@ -78,13 +78,6 @@ QString TillbrookApp::display_name() const
     return text_field(m_preferences_store->load(), "display_name");
 }
 
-void TillbrookApp::show_error(const QString& title, const QString& text)
-{
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
-
 void TillbrookApp::open_page(const QString& title)
 {
     if (m_section) {
@@ -97,7 +90,7 @@ void TillbrookApp::open_page(const QString& title)
         try {
             context.family.emplace();
         } catch (const std::exception& e) {
-            show_error(QStringLiteral("Cannot open family records"), qs(e.what()));
+            boxes::show_error(this, QStringLiteral("Cannot open family records"), qs(e.what()));
             return;
         }
     }

@@ -63,7 +63,6 @@ protected:
 
 private:
     void start_up();
-    void show_error(const QString& title, const QString& text);
     void switch_to(const QString& title);
 
     QStackedWidget* m_stack = nullptr;

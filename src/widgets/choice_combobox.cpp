@@ -136,7 +136,9 @@ void ChoiceCombobox::show_text(const QString& value)
         return;
     }
     // A plain box cannot show text outside its list as a choice; show it greyed instead.
-    const int index = findText(value);
+    // Names may repeat: the current entry stays when it already shows the value.
+    const int index =
+        currentIndex() >= 0 && currentText() == value ? currentIndex() : findText(value);
     setPlaceholderText(index < 0 ? value : QString());
     setCurrentIndex(index);
 }

@@ -61,6 +61,7 @@ QString application_style_sheet(const QString& accent)
                  .arg(QLatin1String(role::PICKER), QLatin1String(PICKER_BACKGROUND));
     sheet += button_rules(role::ACCENT_BUTTON, accent);
     sheet += button_rules(role::SECONDARY_BUTTON, QLatin1String(SECONDARY));
+    sheet += button_rules(role::ADD_BUTTON, QLatin1String(LILAC));
     sheet += QStringLiteral("QWidget[role=\"%1\"] QPushButton { background-color: %2; color: %3;"
                             " border: none; border-radius: 5px; padding: 4px 0px; outline: none; }"
                             "QWidget[role=\"%1\"] QPushButton[current=\"true\"] {"
@@ -96,6 +97,25 @@ QString application_style_sheet(const QString& accent)
                             " background-color: %2; color: %3; }\n")
                  .arg(QLatin1String(role::READING_PANE), QLatin1String(PAGE_BACKGROUND),
                       QLatin1String(INK));
+    sheet += QStringLiteral("QTableView[role=\"%1\"] { background-color: %2;"
+                            " alternate-background-color: %3; color: %4; border: 1px solid %5;"
+                            " selection-background-color: %6; selection-color: %4; }"
+                            "QTableView[role=\"%1\"]:focus { border: 1px solid %7; }"
+                            "QTableView[role=\"%1\"] QHeaderView::section { background-color: %8;"
+                            " color: %4; border: none; border-bottom: 1px solid %5;"
+                            " padding: 4px 8px; }"
+                            "QTableView[role=\"%1\"]::item { padding: 0px 8px; }\n")
+                 .arg(QLatin1String(role::RECORD_TABLE), QLatin1String(PANEL),
+                      QLatin1String(ROW_ALTERNATE), QLatin1String(INK), QLatin1String(PANEL_BORDER),
+                      QLatin1String(ROW_SELECTED), QLatin1String(FOCUS_RING),
+                      QLatin1String(HEADING_STRIP));
+    sheet += QStringLiteral("QFrame[role=\"%1\"] { background-color: %2; border: 1px solid %3;"
+                            " border-radius: 4px; }"
+                            "QFrame[role=\"%1\"] QPlainTextEdit { background-color: %2;"
+                            " color: %4; border: none; }"
+                            "QFrame[role=\"%1\"] QLabel { border: none; }\n")
+                 .arg(QLatin1String(role::DETAILS_BOX), QLatin1String(PANEL),
+                      QLatin1String(PANEL_BORDER), QLatin1String(INK));
     // Rows sized for the text in every tree and table of the program.
     sheet += QStringLiteral("QTreeView::item { height: %1px; }\n").arg(tree_row_height());
     return sheet;

@@ -26,12 +26,19 @@ inline constexpr const char* FONT_FAMILY = "Segoe UI";
 inline constexpr const char* PICKER_BACKGROUND = "#FAF8F5";
 inline constexpr const char* PICKER_HEADING = "#484451";
 inline constexpr const char* PICKER_SECONDARY = "#595560";
-inline constexpr const char* DAY_FACE = "#EADFF3";
+inline constexpr const char* LILAC = "#EADFF3"; // add buttons and calendar days
+inline constexpr const char* DAY_FACE = LILAC;
 inline constexpr const char* DAY_CURRENT = "#DBCCE8";
 inline constexpr const char* DAY_DISABLED = "#F2EDF5";
 // Text of controls that cannot be used right now, and thin outlines of pop-ups.
 inline constexpr const char* DISABLED_TEXT = "#9AA7B0";
 inline constexpr const char* POPUP_BORDER = "#D9D3CE";
+// Lists and the boxes beside them.
+inline constexpr const char* PANEL = "#FFFFFF";
+inline constexpr const char* PANEL_BORDER = "#E6E8EB";
+inline constexpr const char* HEADING_STRIP = "#F3EFEC"; // column headings
+inline constexpr const char* ROW_ALTERNATE = "#FBFAF9";
+inline constexpr const char* ROW_SELECTED = "#DBCCE8";
 
 // The looks of the application style sheet, set with set_role.
 namespace role {
@@ -45,6 +52,9 @@ inline constexpr const char* CARD = "card";                         // white car
 inline constexpr const char* EMERGENCY_BUTTON = "emergency-button"; // white, red text
 inline constexpr const char* EDITING_MENU = "editing-menu";         // cut/copy/paste menu
 inline constexpr const char* READING_PANE = "reading-pane";         // text on the page colour
+inline constexpr const char* ADD_BUTTON = "add-button";             // lilac face
+inline constexpr const char* RECORD_TABLE = "record-table";         // list of records
+inline constexpr const char* DETAILS_BOX = "details-box";           // white box beside a list
 } // namespace role
 
 // Gives a widget one of the looks above. Call before the widget is first shown.

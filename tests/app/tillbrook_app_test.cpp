@@ -17,12 +17,12 @@
 #include "app/tillbrook_app.h"
 #include "common/text.h"
 #include "store/preferences_store.h"
-#include "support/message_box_catcher.h"
 #include "support/test_support.h"
 #include "support/widget_test_support.h"
 #include "widgets/clipboard_support.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/header_band.h"
+#include "widgets/message_boxes.h"
 #include "widgets/section_page.h"
 #include "widgets/style.h"
 
@@ -250,11 +250,11 @@ TEST_F(TillbrookAppTest, SectionNeedingRecordsShowsErrorWhenTheyCannotBeOpened)
     ASSERT_TRUE(QFile::remove(db));
     ASSERT_TRUE(QDir().mkpath(db)); // a folder where the file should be
 
-    MessageBoxCatcher boxes;
+    MessageBoxScript boxes;
     app.open_page(QStringLiteral("Contacts"));
-    ASSERT_EQ(boxes.seen.size(), 1u);
-    EXPECT_EQ(boxes.seen[0].title, QStringLiteral("Cannot open family records"));
-    EXPECT_FALSE(boxes.seen[0].text.isEmpty());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Cannot open family records"));
+    EXPECT_FALSE(boxes.shown[0].text.isEmpty());
     EXPECT_EQ(app.current_section(), nullptr);
     EXPECT_TRUE(home(app)->isVisible());
     EXPECT_EQ(app.windowTitle(), QStringLiteral("Tillbrook PHR — Family Edition"));
@@ -262,7 +262,7 @@ TEST_F(TillbrookAppTest, SectionNeedingRecordsShowsErrorWhenTheyCannotBeOpened)
     // Help needs no records and still opens.
     app.open_page(QStringLiteral("Help & Support"));
     EXPECT_NE(app.current_section(), nullptr);
-    EXPECT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
 TEST_F(TillbrookAppTest, UnreadablePreferencesShowErrorAndRunOnDefaults)
@@ -274,11 +274,11 @@ TEST_F(TillbrookAppTest, UnreadablePreferencesShowErrorAndRunOnDefaults)
         auto db = family.connect();
         db.exec("UPDATE app_preferences SET fields = '{\"theme\": ' WHERE id = 1");
     }
-    MessageBoxCatcher boxes;
+    MessageBoxScript boxes;
     TillbrookApp& app = start();
-    ASSERT_EQ(boxes.seen.size(), 1u);
-    EXPECT_EQ(boxes.seen[0].title, QStringLiteral("Preferences could not be loaded"));
-    EXPECT_EQ(boxes.seen[0].text,
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Preferences could not be loaded"));
+    EXPECT_EQ(boxes.shown[0].text,
               QStringLiteral("The saved preferences are damaged and could not be read."));
     EXPECT_EQ(app.preferences(), DEFAULTS);
     EXPECT_EQ(app.findChild<Appearance*>(), nullptr);

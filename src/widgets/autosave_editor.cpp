@@ -1,0 +1,144 @@
+#include "widgets/autosave_editor.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+#include "common/observed_text.h"
+#include "widgets/debounced_saver.h"
+#include "widgets/message_boxes.h"
+#include "widgets/style.h"
+
+AutosaveEditor::AutosaveEditor(QWidget* owner, const AutosaveEditorTexts& texts)
+    : QDialog(owner), m_texts(texts)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::ApplicationModal);
+    setWindowTitle(texts.window_title);
+    style::set_role(this, style::role::PAGE);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(12);
+    m_form = new QVBoxLayout;
+    m_form->setSpacing(10);
+    column->addLayout(m_form);
+
+    m_status = new QLabel(QStringLiteral("Unfinished entries save automatically."), this);
+    m_status->setObjectName(QStringLiteral("editorStatus"));
+    m_status->setWordWrap(true);
+    m_status->setMaximumWidth(texts.status_wrap);
+    style::style_label(m_status, 10, false, style::BODY_TEXT);
+    column->addWidget(m_status);
+
+    auto* buttons = new QHBoxLayout;
+    m_later = new QPushButton(QStringLiteral("Save for later"), this);
+    m_later->setObjectName(QStringLiteral("saveForLater"));
+    style::style_secondary_button(m_later, 11);
+    m_save = new QPushButton(style::button_text(texts.save_button), this);
+    m_save->setObjectName(QStringLiteral("saveRecord"));
+    style::style_accent_button(m_save, 11);
+    // Return in a field must not press a button: saving is a deliberate click.
+    m_later->setAutoDefault(false);
+    m_save->setAutoDefault(false);
+    buttons->addWidget(m_later);
+    buttons->addStretch(1);
+    buttons->addWidget(m_save);
+    column->addLayout(buttons);
+
+    m_saver = new DebouncedSaver(
+        [this] {
+            try {
+                store_draft(snapshot());
+            } catch (const std::exception& error) {
+                m_status->setText(QStringLiteral("Could not save: ") +
+                                  QString::fromUtf8(error.what()));
+                return false;
+            }
+            m_status->setText(m_texts.saved_status);
+            return true;
+        },
+        this);
+
+    connect(m_later, &QPushButton::clicked, this, &AutosaveEditor::close_storing_first);
+    connect(m_save, &QPushButton::clicked, this, &AutosaveEditor::save);
+}
+
+AutosaveEditor::~AutosaveEditor()
+{
+    // Nothing may store through a half-destroyed subclass.
+    m_saver->cancel();
+}
+
+void AutosaveEditor::watch(ObservedText* value)
+{
+    connect(value, &ObservedText::changed, this, &AutosaveEditor::changed);
+}
+
+void AutosaveEditor::watch(QPlainTextEdit* text)
+{
+    connect(text, &QPlainTextEdit::textChanged, this, &AutosaveEditor::changed);
+}
+
+void AutosaveEditor::changed()
+{
+    if (m_loading == 0 && !m_finishing)
+        m_saver->schedule();
+}
+
+bool AutosaveEditor::flush()
+{
+    return m_saver->flush();
+}
+
+bool AutosaveEditor::close_storing_first()
+{
+    if (m_finishing)
+        return true;
+    if (!flush() && !boxes::ask_yes_no(this, windowTitle(), CLOSE_QUESTION))
+        return false;
+    finish();
+    return true;
+}
+
+bool AutosaveEditor::save()
+{
+    const Json values = snapshot();
+    if (!boxes::report_errors(this, m_texts.check_title, [&] { save_record(values); }))
+        return false;
+    finish();
+    return true;
+}
+
+QString AutosaveEditor::status() const
+{
+    return m_status->text();
+}
+
+void AutosaveEditor::finish()
+{
+    m_saver->cancel();
+    m_finishing = true;
+    Q_EMIT editing_finished();
+    close();
+}
+
+void AutosaveEditor::reject()
+{
+    close_storing_first();
+}
+
+void AutosaveEditor::closeEvent(QCloseEvent* event)
+{
+    if (m_finishing) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    close_storing_first();
+}

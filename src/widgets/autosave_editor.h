@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QDialog>
+
+#include "common/json.h"
+
+class DebouncedSaver;
+class ObservedText;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QVBoxLayout;
+
+struct AutosaveEditorTexts
+{
+    QString window_title;  // "Add Contact"
+    QString saved_status;  // "Unfinished contact saved."
+    QString save_button;   // "Save contact"
+    QString check_title;   // error box title when saving is refused: "Please check the contact"
+    int status_wrap = 460; // the status line wraps at this width
+};
+
+// The modal editor of the list sections. What is typed is stored as an unfinished entry
+// 300 ms after the last change; "Save for later", Escape and the close box store at once and
+// close only when that worked (or the user agrees to lose the typing); the save button saves
+// the record. Subclasses build their form in `form()` and say what a snapshot is, how it is
+// stored and how it is saved.
+class AutosaveEditor : public QDialog
+{
+    Q_OBJECT
+public:
+    static inline const QString CLOSE_QUESTION =
+        QStringLiteral("Close anyway? What you typed since the last save will be lost.");
+
+    AutosaveEditor(QWidget* owner, const AutosaveEditorTexts& texts);
+    ~AutosaveEditor() override;
+
+    // Stores the snapshot now; false (and the reason in the status line) when that failed.
+    bool flush();
+    // "Save for later": stores, then closes; when storing fails, asks before closing.
+    // True when the window closed.
+    bool close_storing_first();
+    // The save button: saves the record and closes, or shows why not and stays open.
+    bool save();
+
+    QString status() const;
+    QPushButton* later_button() const { return m_later; }
+    QPushButton* save_button() const { return m_save; }
+
+Q_SIGNALS:
+    // The window is closing after storing or saving; the page refreshes.
+    void editing_finished();
+
+protected:
+    // Where the subclass puts its fields.
+    QVBoxLayout* form() const { return m_form; }
+    // Each change of these restarts the autosave wait (not while `Loading` lives).
+    void watch(ObservedText* value);
+    void watch(QPlainTextEdit* text);
+
+    virtual Json snapshot() const = 0;
+    virtual void store_draft(const Json& values) = 0;
+    virtual void save_record(const Json& values) = 0;
+
+    // While one lives, changes are the editor filling itself, not typing.
+    class Loading
+    {
+    public:
+        explicit Loading(AutosaveEditor* editor) : m_editor(editor) { ++m_editor->m_loading; }
+        ~Loading() { --m_editor->m_loading; }
+        Loading(const Loading&) = delete;
+        Loading& operator=(const Loading&) = delete;
+
+    private:
+        AutosaveEditor* m_editor;
+    };
+
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void changed();
+    void finish();
+
+    AutosaveEditorTexts m_texts;
+    QVBoxLayout* m_form;
+    QLabel* m_status;
+    QPushButton* m_later;
+    QPushButton* m_save;
+    DebouncedSaver* m_saver;
+    int m_loading = 0;
+    bool m_finishing = false;
+};
