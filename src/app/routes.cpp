@@ -1,5 +1,7 @@
 #include "app/routes.h"
 
+#include "appointments/ui/appointments_page.h"
+#include "contacts/ui/contacts_page.h"
 #include "widgets/placeholder_page.h"
 
 namespace {
@@ -28,9 +30,9 @@ const std::vector<Route>& routes()
 {
     static const std::vector<Route> table{
         {"Family Members", nullptr, true, placeholder},
-        {"Contacts", nullptr, true, placeholder},
-        {"Doctors & Providers", nullptr, true, placeholder},
-        {"Appointments", nullptr, true, placeholder},
+        {"Contacts", nullptr, true, make_section<ContactsPage>},
+        {"Doctors & Providers", "Contacts", true, make_section<ContactsPage>},
+        {"Appointments", nullptr, true, make_section<AppointmentsPage>},
         {"Medications", nullptr, true, placeholder},
         {"Vitals & Tracking", nullptr, true, placeholder},
         {"Medical Records & Reports", nullptr, true, placeholder},

@@ -29,7 +29,8 @@ void AppointmentStore::save_draft(const QString& key, const Json& values) const
     save_entry_draft(m_store, TABLES, key, values);
 }
 
-qint64 AppointmentStore::save(const Json& values, std::optional<qint64> record_id) const
+qint64 AppointmentStore::save(const Json& values, std::optional<qint64> record_id,
+                              const QString& draft_key) const
 {
     Json clean = trimmed_fields(values, TABLES);
     auto db = m_store.connect();
@@ -52,5 +53,6 @@ qint64 AppointmentStore::save(const Json& values, std::optional<qint64> record_i
     if (!is_one_of(text_field(clean, "status"), STATUSES))
         throw ValidationError("Please choose a status from the list.");
 
-    return write_entry(db, TABLES, clean, record_id, "This appointment could not be found.");
+    return write_entry(db, TABLES, clean, record_id, "This appointment could not be found.",
+                       draft_key);
 }

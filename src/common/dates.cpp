@@ -1,5 +1,7 @@
 #include "common/dates.h"
 
+#include <QLocale>
+
 #include <QDateTime>
 
 #include "common/text.h"
@@ -63,4 +65,24 @@ QString format_time(const QTime& time)
 QString iso_timestamp(const QDateTime& moment)
 {
     return moment.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+QString format_time_12h(const QTime& time)
+{
+    // The C locale: AM and PM whatever the user's language.
+    return QLocale::c().toString(time, QStringLiteral("hh:mm AP"));
+}
+
+QString shown_time(const QString& stored)
+{
+    const auto time = parse_time_hhmm(stored);
+    return time ? format_time_12h(*time) : stored;
+}
+
+QStringList quarter_hours()
+{
+    QStringList times;
+    for (int minutes = 0; minutes < 24 * 60; minutes += 15)
+        times << format_time_12h(QTime(minutes / 60, minutes % 60));
+    return times;
 }

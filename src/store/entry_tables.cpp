@@ -127,7 +127,7 @@ std::optional<QString> read_entry_time(const QString& text)
 }
 
 qint64 write_entry(SQLite::Database& db, const EntryTables& tables, const Json& values,
-                   std::optional<qint64> id, const char* not_found)
+                   std::optional<qint64> id, const char* not_found, const QString& draft_key)
 {
     SQLite::Transaction transaction(db);
     SQLite::Statement write(db, id ? sql::update(tables.table, tables.fields)
@@ -150,7 +150,10 @@ qint64 write_entry(SQLite::Database& db, const EntryTables& tables, const Json& 
             throw ValidationError(not_found);
         result = *id;
     }
-    delete_draft(db, tables, id ? QString::number(*id) : QStringLiteral("new"));
+    delete_draft(db, tables,
+                 !draft_key.isEmpty() ? draft_key
+                 : id                 ? QString::number(*id)
+                                      : QStringLiteral("new"));
     transaction.commit();
     return result;
 }

@@ -44,9 +44,11 @@ std::optional<QString> read_entry_time(const QString& text);
 
 // In one transaction: inserts the values (the tables' fields, member_id an integer) or
 // updates the row with the given id, then deletes the unfinished entry "new" or keyed by the
-// id. Throws ValidationError(not_found) when the row to update is gone, writing nothing.
+// id (or under `draft_key` when one is given: an entry left behind by a deleted row is saved
+// as a new one). Throws ValidationError(not_found) when the row to update is gone, writing
+// nothing.
 qint64 write_entry(SQLite::Database& db, const EntryTables& tables, const Json& values,
-                   std::optional<qint64> id, const char* not_found);
+                   std::optional<qint64> id, const char* not_found, const QString& draft_key = {});
 
 // In one transaction: deletes the entry and its unfinished changes.
 void delete_entry(const FamilyStore& store, const EntryTables& tables, qint64 id);

@@ -3,11 +3,11 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <exception>
+#include <string_view>
 
 #include "common/observed_text.h"
 #include "widgets/debounced_saver.h"
@@ -80,9 +80,23 @@ void AutosaveEditor::watch(ObservedText* value)
     connect(value, &ObservedText::changed, this, &AutosaveEditor::changed);
 }
 
-void AutosaveEditor::watch(QPlainTextEdit* text)
+ObservedText* AutosaveEditor::field(const char* key, const QString& start)
 {
-    connect(text, &QPlainTextEdit::textChanged, this, &AutosaveEditor::changed);
+    for (const auto& [name, value] : m_fields)
+        if (std::string_view(name) == key)
+            return value;
+    auto* value = new ObservedText(start, this);
+    m_fields.emplace_back(key, value);
+    watch(value);
+    return value;
+}
+
+Json AutosaveEditor::snapshot() const
+{
+    Json values = Json::object();
+    for (const auto& [name, value] : m_fields)
+        values[name] = value->value().toStdString();
+    return values;
 }
 
 void AutosaveEditor::changed()
@@ -111,6 +125,8 @@ bool AutosaveEditor::save()
     const Json values = snapshot();
     if (!boxes::report_errors(this, m_texts.check_title, [&] { save_record(values); }))
         return false;
+    m_saver->cancel();
+    Q_EMIT record_saved();
     finish();
     return true;
 }

@@ -2,12 +2,14 @@
 
 #include <QDialog>
 
+#include <utility>
+#include <vector>
+
 #include "common/json.h"
 
 class DebouncedSaver;
 class ObservedText;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 
@@ -48,17 +50,21 @@ public:
     QPushButton* save_button() const { return m_save; }
 
 Q_SIGNALS:
+    // The record was saved; emitted just before editing_finished.
+    void record_saved();
     // The window is closing after storing or saving; the page refreshes.
     void editing_finished();
 
 protected:
     // Where the subclass puts its fields.
     QVBoxLayout* form() const { return m_form; }
+    // A value of the entry under `key`, starting as `start`; made at first use and watched.
+    ObservedText* field(const char* key, const QString& start = {});
     // Each change of these restarts the autosave wait (not while `Loading` lives).
     void watch(ObservedText* value);
-    void watch(QPlainTextEdit* text);
 
-    virtual Json snapshot() const = 0;
+    // The entry as stored: by default every field, as text, in the order they were made.
+    virtual Json snapshot() const;
     virtual void store_draft(const Json& values) = 0;
     virtual void save_record(const Json& values) = 0;
 
@@ -82,6 +88,7 @@ private:
     void changed();
     void finish();
 
+    std::vector<std::pair<const char*, ObservedText*>> m_fields;
     AutosaveEditorTexts m_texts;
     QVBoxLayout* m_form;
     QLabel* m_status;

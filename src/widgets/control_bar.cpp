@@ -6,24 +6,8 @@
 #include <QPushButton>
 
 #include "widgets/choice_combobox.h"
+#include "widgets/form_fields.h"
 #include "widgets/style.h"
-
-namespace {
-
-QLabel* field_label(const QString& text, QWidget* buddy, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    style::style_label(label, 11);
-    label->setBuddy(buddy);
-    return label;
-}
-
-int chars_wide(const QWidget* widget, int chars)
-{
-    return widget->fontMetrics().averageCharWidth() * chars + 16;
-}
-
-} // namespace
 
 ControlBar::ControlBar(const ControlBarOptions& options, QWidget* parent) : QWidget(parent)
 {
@@ -48,23 +32,21 @@ ControlBar::ControlBar(const ControlBarOptions& options, QWidget* parent) : QWid
     m_filter = new ChoiceCombobox(this, nullptr, filter_options);
     m_filter->setObjectName(QStringLiteral("filterBox"));
     m_filter->setFont(style::font(11));
-    m_filter->setAccessibleName(options.filter_label);
     connect(m_filter, &QComboBox::currentIndexChanged, this, &ControlBar::filter_changed);
 
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("searchField"));
     m_search->setFont(style::font(11));
-    m_search->setAccessibleName(QStringLiteral("Search"));
     m_search->setClearButtonEnabled(true);
-    m_search->setMinimumWidth(chars_wide(m_search, options.search_chars));
+    m_search->setMinimumWidth(form::chars_wide(m_search, options.search_chars));
     connect(m_search, &QLineEdit::textChanged, this, &ControlBar::filter_changed);
 
     // Buttons on the left share a column so both rows line up.
     grid->addWidget(m_add, 0, 0);
-    grid->addWidget(field_label(options.filter_label, m_filter, this), 0, 1);
+    grid->addWidget(form::label(options.filter_label, m_filter, this), 0, 1);
     grid->addWidget(m_filter, 0, 2);
     grid->addWidget(m_continue, 1, 0);
-    grid->addWidget(field_label(QStringLiteral("Search"), m_search, this), 1, 1);
+    grid->addWidget(form::label(QStringLiteral("Search"), m_search, this), 1, 1);
     grid->addWidget(m_search, 1, 2);
     if (options.refresh) {
         m_refresh = new QPushButton(QStringLiteral("Refresh"), this);

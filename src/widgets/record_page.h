@@ -9,7 +9,7 @@
 #include "widgets/record_table.h"
 #include "widgets/section_page.h"
 
-class AutosaveEditor;
+#include "widgets/autosave_editor.h"
 class HeaderBand;
 class QLabel;
 class QPlainTextEdit;

@@ -97,6 +97,7 @@ RecordTable::RecordTable(std::span<const RecordColumn> columns, int row_height, 
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setStretchLastSection(true);
     header->setFont(style::font(11, true));
+    style::set_role(header, style::role::RECORD_TABLE);
     for (size_t i = 0; i < columns.size(); ++i)
         header->resizeSection(static_cast<int>(i), columns[i].width);
 

@@ -101,9 +101,9 @@ QString application_style_sheet(const QString& accent)
                             " alternate-background-color: %3; color: %4; border: 1px solid %5;"
                             " selection-background-color: %6; selection-color: %4; }"
                             "QTableView[role=\"%1\"]:focus { border: 1px solid %7; }"
-                            "QTableView[role=\"%1\"] QHeaderView::section { background-color: %8;"
+                            "QHeaderView[role=\"%1\"]::section { background-color: %8;"
                             " color: %4; border: none; border-bottom: 1px solid %5;"
-                            " padding: 4px 8px; }"
+                            " padding: 6px 3px; font-weight: bold; }"
                             "QTableView[role=\"%1\"]::item { padding: 0px 8px; }\n")
                  .arg(QLatin1String(role::RECORD_TABLE), QLatin1String(PANEL),
                       QLatin1String(ROW_ALTERNATE), QLatin1String(INK), QLatin1String(PANEL_BORDER),

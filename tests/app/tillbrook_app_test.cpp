@@ -53,10 +53,15 @@ QString greeting(const TillbrookApp& window)
     return window.findChild<QLabel*>(QStringLiteral("greetingLabel"))->text();
 }
 
-QString placeholder_heading(const TillbrookApp& window)
+// The heading of the open section: a built page's header band or a stand-in's title.
+QString section_heading(const TillbrookApp& window)
 {
-    auto* label = window.findChild<QLabel*>(QStringLiteral("placeholderTitle"));
-    return label ? label->text() : QString();
+    if (!window.current_section())
+        return {};
+    for (const char* name : {"placeholderTitle", "headerTitle"})
+        if (auto* label = window.current_section()->findChild<QLabel*>(QString::fromLatin1(name)))
+            return label->text();
+    return {};
 }
 
 } // namespace
@@ -106,7 +111,7 @@ TEST_F(TillbrookAppTest, RoutesEveryTitle)
     const Case cases[] = {
         {"Family Members", "Family Members — Tillbrook PHR", "Family Members"},
         {"Contacts", "Contacts — Tillbrook PHR", "Contacts"},
-        {"Doctors & Providers", "Doctors & Providers — Tillbrook PHR", "Doctors & Providers"},
+        {"Doctors & Providers", "Contacts — Tillbrook PHR", "Contacts"},
         {"Appointments", "Appointments — Tillbrook PHR", "Appointments"},
         {"Medications", "Medications — Tillbrook PHR", "Medications"},
         {"Vitals & Tracking", "Vitals & Tracking — Tillbrook PHR", "Vitals & Tracking"},
@@ -128,10 +133,13 @@ TEST_F(TillbrookAppTest, RoutesEveryTitle)
         EXPECT_TRUE(app.current_section()->isVisible());
         EXPECT_FALSE(home(app)->isVisible());
         EXPECT_EQ(app.windowTitle(), QString::fromUtf8(c.window_title));
-        EXPECT_EQ(placeholder_heading(app), QString::fromUtf8(c.heading));
+        EXPECT_EQ(section_heading(app), QString::fromUtf8(c.heading));
+        // Sections still to come say so.
         auto* note = app.current_section()->findChild<QLabel*>(QStringLiteral("placeholderNote"));
-        ASSERT_NE(note, nullptr);
-        EXPECT_EQ(note->text(), QStringLiteral("We will build this page next."));
+        const bool built = QStringList{"Contacts", "Appointments"}.contains(c.heading);
+        ASSERT_EQ(note == nullptr, built);
+        if (note)
+            EXPECT_EQ(note->text(), QStringLiteral("We will build this page next."));
 
         app.close_section();
         flush_deletions();
@@ -153,7 +161,7 @@ TEST_F(TillbrookAppTest, SecondOpenOnlyRaisesTheOpenSection)
     EXPECT_EQ(opened.count(), 1);
     EXPECT_EQ(app.current_section(), section);
     EXPECT_EQ(app.windowTitle(), QStringLiteral("Contacts — Tillbrook PHR"));
-    EXPECT_EQ(placeholder_heading(app), QStringLiteral("Contacts"));
+    EXPECT_EQ(section_heading(app), QStringLiteral("Contacts"));
     EXPECT_EQ(app.findChildren<SectionPage*>().size(), 1);
 }
 
@@ -185,9 +193,9 @@ TEST_F(TillbrookAppTest, EveryCardOpensItsSectionAndCloseBoxReturns)
         canvas(app)->ensureWidgetVisible(card, 0, 0);
         QTest::mouseClick(card->description_label(), Qt::LeftButton);
         ASSERT_NE(app.current_section(), nullptr);
-        EXPECT_EQ(placeholder_heading(app), card->destination() == u"Weather"
-                                                ? QStringLiteral("Settings")
-                                                : card->destination());
+        EXPECT_EQ(section_heading(app), card->destination() == u"Weather"
+                                            ? QStringLiteral("Settings")
+                                            : card->destination());
         app.close();
         flush_deletions();
         EXPECT_EQ(app.current_section(), nullptr);
@@ -490,7 +498,7 @@ TEST_F(TillbrookAppTest, ASectionCanOpenAnotherAndLogoutStoresItsWork)
     EXPECT_EQ(page->stores, 1);
 
     Q_EMIT page->open_requested(QStringLiteral("Help & Support"));
-    EXPECT_EQ(placeholder_heading(app), QStringLiteral("Help & Support"));
+    EXPECT_EQ(section_heading(app), QStringLiteral("Help & Support"));
     ASSERT_EQ(opened.count(), 2);
     EXPECT_EQ(opened.at(1).at(0).toString(), QStringLiteral("Help & Support"));
 
@@ -510,7 +518,7 @@ TEST_F(TillbrookAppTest, APageThatFailsToBuildShowsWhy)
                              }});
     TillbrookApp& app = start();
     app.open_page(QStringLiteral("Garden Log"));
-    EXPECT_EQ(placeholder_heading(app), QStringLiteral("Garden Log"));
+    EXPECT_EQ(section_heading(app), QStringLiteral("Garden Log"));
     auto* note = app.current_section()->findChild<QLabel*>(QStringLiteral("placeholderNote"));
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text(), QStringLiteral("This page could not be opened. The garden is closed."));

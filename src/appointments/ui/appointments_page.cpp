@@ -1,0 +1,166 @@
+#include "appointments/ui/appointments_page.h"
+
+#include <QPushButton>
+
+#include "appointments/appointment_view.h"
+#include "appointments/ui/appointment_editor.h"
+#include "common/dates.h"
+#include "common/text.h"
+#include "widgets/message_boxes.h"
+
+namespace {
+
+constexpr RecordColumn COLUMNS[]{
+    {"date", "Date", 100},
+    {"time", "Time", 85},
+    {"member", "Family Member", 140},
+    {"reason", "Appointment / Reason", 190},
+};
+
+RecordPageTexts texts()
+{
+    RecordPageTexts t;
+    t.title = QStringLiteral("Appointments");
+    t.description =
+        QStringLiteral("Keep family appointments, visits, and follow-up details together.");
+    t.controls.add_text = QStringLiteral("+ Add Appointment");
+    t.controls.continue_text = QStringLiteral("Continue unfinished appointment");
+    t.controls.filter_label = QStringLiteral("Family member");
+    t.controls.filter_chars = 23;
+    t.controls.search_chars = 26;
+    t.hint = QStringLiteral(
+        "Select an appointment to see its details. Double-click or press Enter to edit.");
+    t.columns.assign(std::begin(COLUMNS), std::end(COLUMNS));
+    t.row_height = 32;
+    t.details_title = QStringLiteral("Appointment Details");
+    t.details_button = QStringLiteral("Edit selected appointment");
+    t.no_selection = appointment_details(nullptr);
+    return t;
+}
+
+} // namespace
+
+AppointmentsPage::AppointmentsPage(const SectionContext& context, QWidget* parent)
+    : RecordListPage(texts(), parent)
+{
+    setObjectName(QStringLiteral("appointmentsPage"));
+    if (!context.family ||
+        !boxes::report_errors(this, QStringLiteral("Cannot open appointments"), [&] {
+            m_store.emplace(*context.family);
+            m_members = m_store->family().members();
+        })) {
+        m_store.reset();
+        show_unavailable();
+        return;
+    }
+    QStringList labels{QStringLiteral("All Family Members")};
+    QStringList keys{QString()};
+    for (const Json& member : m_members) {
+        labels << text_field(member, "name");
+        keys << text_field(member, "id");
+    }
+    controls()->set_filter_choices(labels, keys);
+
+    connect(controls()->add_button(), &QPushButton::clicked, this, [this] { open_editor(); });
+    connect(controls()->continue_button(), &QPushButton::clicked, this,
+            &AppointmentsPage::continue_unfinished);
+    connect(details()->button(), &QPushButton::clicked, this, &AppointmentsPage::edit_selected);
+    connect(table(), &RecordTable::row_activated, this, &AppointmentsPage::edit_selected);
+    refresh();
+}
+
+void AppointmentsPage::refresh()
+{
+    if (!m_store)
+        return;
+    boxes::report_errors(this, QStringLiteral("Cannot load appointments"), [&] {
+        Json records = m_store->records();
+        Json drafts = m_store->drafts();
+        std::vector<RecordRow> rows;
+        rows.reserve(records.size());
+        QHash<QString, int> positions;
+        positions.reserve(static_cast<qsizetype>(records.size()));
+        for (const Json& record : records) {
+            const QString id = text_field(record, "id");
+            const QString time = text_field(record, "time");
+            positions.insert(id, static_cast<int>(rows.size()));
+            rows.push_back({id,
+                            {text_field(record, "date"),
+                             time.isEmpty() ? QStringLiteral("Not set") : shown_time(time),
+                             text_field(record, "member_name"), text_field(record, "reason")},
+                            text_field(record, "member_id"),
+                            appointment_search_text(record)});
+        }
+        m_records = std::move(records);
+        m_drafts = std::move(drafts);
+        m_positions = std::move(positions);
+        controls()->continue_button()->setEnabled(!m_drafts.empty());
+        show_rows(std::move(rows));
+    });
+}
+
+const Json* AppointmentsPage::record_of(const QString& key) const
+{
+    const int position = m_positions.value(key, -1);
+    return position < 0 ? nullptr : &m_records[static_cast<size_t>(position)];
+}
+
+QString AppointmentsPage::details_for(const QString& key) const
+{
+    return appointment_details(record_of(key));
+}
+
+void AppointmentsPage::edit_selected()
+{
+    const QString key = table()->selected_key();
+    if (!key.isEmpty())
+        open_editor(key.toLongLong());
+}
+
+void AppointmentsPage::continue_unfinished()
+{
+    const QString key = first_unfinished_key(m_drafts);
+    if (key.isEmpty())
+        return;
+    if (record_of(key))
+        open_editor(key.toLongLong());
+    else if (key == u"new")
+        open_editor();
+    else
+        open_editor(std::nullopt, key); // its appointment is gone: continued as a new one
+}
+
+void AppointmentsPage::open_editor(std::optional<qint64> id, const QString& draft_key)
+{
+    if (raise_editor() || !m_store)
+        return;
+    if (m_members.empty()) {
+        boxes::show_info(this, QStringLiteral("Add a family member"),
+                         QStringLiteral("Please save a family member in Family Members first."));
+        return;
+    }
+    const QString key = !draft_key.isEmpty() ? draft_key
+                        : id                 ? QString::number(*id)
+                                             : QStringLiteral("new");
+    const Json* record = id ? record_of(QString::number(*id)) : nullptr;
+    Json unfinished;
+    Json drafts;
+    if (!boxes::report_errors(this, QStringLiteral("Cannot open appointment"), [&] {
+            drafts = m_store->drafts();
+            auto it = drafts.find(u8(key));
+            if (it != drafts.end())
+                unfinished = *it;
+        }))
+        return;
+    const Json values =
+        appointment_start_values(record, unfinished.is_null() ? nullptr : &unfinished);
+    AppointmentEditor::Setup setup{
+        *m_store,
+        key,
+        record ? id : std::nullopt,
+        values,
+        m_members,
+        provider_suggestions(m_members),
+        location_suggestions(m_members, m_records, drafts, text_field(values, "location"))};
+    show_editor(new AppointmentEditor(this, setup));
+}

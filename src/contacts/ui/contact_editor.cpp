@@ -1,0 +1,108 @@
+#include "contacts/ui/contact_editor.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "common/observed_text.h"
+#include "common/text.h"
+#include "store/contact_format.h"
+#include "store/member_fields.h"
+#include "widgets/choice_combobox.h"
+#include "widgets/form_fields.h"
+
+ContactEditor::ContactEditor(QWidget* owner, ContactEntryStore store, const Json& members,
+                             const Json& draft)
+    : AutosaveEditor(
+          owner, {QStringLiteral("Add Contact"), QStringLiteral("Unfinished contact saved."),
+                  QStringLiteral("Save contact"), QStringLiteral("Please check the contact"), 460}),
+      m_store(std::move(store))
+{
+    setObjectName(QStringLiteral("contactEditor"));
+    auto start = [&](const char* key) { return text_field(draft, key); };
+    ObservedText* member_id = nullptr;
+    for (const char* key : CONTACT_ENTRY_KEYS) {
+        ObservedText* value = field(key, start(key));
+        if (std::string_view(key) == "member_id")
+            member_id = value;
+    }
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(14);
+    grid->setVerticalSpacing(10);
+    form()->addLayout(grid);
+    int row = 0;
+    auto add_row = [&](const QString& label, QWidget* input) {
+        grid->addWidget(form::label(label, input, this), row, 0);
+        grid->addWidget(input, row, 1);
+        ++row;
+    };
+
+    // Names may repeat, so the member is chosen by position and stored as its id.
+    QStringList names;
+    QStringList ids;
+    for (const Json& member : members) {
+        names << text_field(member, "name");
+        ids << text_field(member, "id");
+    }
+    ChoiceCombobox::Options member_options;
+    member_options.read_only = true;
+    member_options.width_chars = 32;
+    member_options.values = names;
+    auto* member_box = new ChoiceCombobox(this, nullptr, member_options);
+    member_box->setObjectName(QStringLiteral("memberBox"));
+    member_box->setCurrentIndex(static_cast<int>(ids.indexOf(member_id->value())));
+    connect(member_box, &QComboBox::activated, this, [member_id, ids](int position) {
+        if (position >= 0 && position < ids.size())
+            member_id->set(ids[position]);
+    });
+    add_row(QStringLiteral("Family member *"), member_box);
+
+    auto* name = form::line_edit(field("name"), this, 34);
+    name->setObjectName(QStringLiteral("nameField"));
+    add_row(QStringLiteral("Contact name *"), name);
+
+    ChoiceCombobox::Options type_options;
+    type_options.read_only = true;
+    for (const char* type : CONTACT_TYPES)
+        type_options.values << QString::fromUtf8(type);
+    auto* type_box = new ChoiceCombobox(this, field("category"), type_options);
+    type_box->setObjectName(QStringLiteral("typeBox"));
+    add_row(QStringLiteral("Contact type *"), type_box);
+
+    ChoiceCombobox::Options relationship_options;
+    relationship_options.visible_rows = 14;
+    for (const char* relationship : CONTACT_RELATIONSHIPS)
+        relationship_options.values << QString::fromUtf8(relationship);
+    const QString relationship = field("relationship")->value();
+    if (!relationship_options.values.contains(relationship))
+        relationship_options.values << relationship;
+    auto* relationship_box = new ChoiceCombobox(this, field("relationship"), relationship_options);
+    relationship_box->setObjectName(QStringLiteral("relationshipBox"));
+    add_row(QStringLiteral("Relationship"), relationship_box);
+
+    auto* phone = form::line_edit(field("phone"), this);
+    phone->setObjectName(QStringLiteral("phoneField"));
+    form::format_on_leaving(phone, format_phone);
+    add_row(QStringLiteral("Phone number"), phone);
+
+    auto* email = form::line_edit(field("email"), this);
+    email->setObjectName(QStringLiteral("emailField"));
+    add_row(QStringLiteral("Email"), email);
+
+    auto* address = form::line_edit(field("address"), this);
+    address->setObjectName(QStringLiteral("addressField"));
+    add_row(QStringLiteral("Location / Address"), address);
+    grid->setColumnStretch(1, 1);
+    member_box->setFocus();
+}
+
+void ContactEditor::store_draft(const Json& values)
+{
+    m_store.save_draft(values);
+}
+
+void ContactEditor::save_record(const Json& values)
+{
+    m_store.save(values);
+}

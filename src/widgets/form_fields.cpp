@@ -1,0 +1,131 @@
+#include "widgets/form_fields.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "common/observed_text.h"
+#include "widgets/birthday_picker.h"
+#include "widgets/style.h"
+
+namespace form {
+
+namespace {
+
+// Writes the field's text through a formatter when the focus leaves it.
+class FormatOnLeaving : public QObject
+{
+public:
+    FormatOnLeaving(QLineEdit* field, QString (*format)(const QString&))
+        : QObject(field), m_field(field), m_format(format)
+    {
+        field->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut) {
+            const QString formatted = m_format(m_field->text());
+            if (formatted != m_field->text())
+                m_field->setText(formatted);
+        }
+        return false;
+    }
+
+private:
+    QLineEdit* m_field;
+    QString (*m_format)(const QString&);
+};
+
+} // namespace
+
+int chars_wide(const QWidget* widget, int chars)
+{
+    return widget->fontMetrics().averageCharWidth() * chars + 16;
+}
+
+QLabel* label(const QString& text, QWidget* buddy, QWidget* parent)
+{
+    auto* shown = new QLabel(text, parent);
+    style::style_label(shown, 11);
+    if (buddy) {
+        shown->setBuddy(buddy);
+        // Without the marker a screen reader would read the "*" aloud.
+        QString name = text;
+        if (name.endsWith(QStringLiteral(" *")))
+            name.chop(2);
+        buddy->setAccessibleName(name);
+    }
+    return shown;
+}
+
+QLineEdit* line_edit(ObservedText* value, QWidget* parent, int width_chars)
+{
+    auto* field = new QLineEdit(value->value(), parent);
+    field->setFont(style::font(11));
+    if (width_chars > 0)
+        field->setMinimumWidth(chars_wide(field, width_chars));
+    QObject::connect(field, &QLineEdit::textChanged, value, [value](const QString& text) {
+        if (value->value() != text)
+            value->set(text);
+    });
+    QObject::connect(value, &ObservedText::changed, field, [field](const QString& text) {
+        if (field->text() != text)
+            field->setText(text);
+    });
+    return field;
+}
+
+QPlainTextEdit* text_area(ObservedText* value, QWidget* parent, int lines, int width_chars)
+{
+    auto* area = new QPlainTextEdit(value->value(), parent);
+    area->setFont(style::font(11));
+    area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    area->setTabChangesFocus(true);
+    const QFontMetrics metrics(area->font());
+    area->setMinimumWidth(chars_wide(area, width_chars));
+    area->setFixedHeight(metrics.lineSpacing() * lines + 2 * area->frameWidth() + 8);
+    QObject::connect(area, &QPlainTextEdit::textChanged, value, [area, value] {
+        const QString text = area->toPlainText();
+        if (value->value() != text)
+            value->set(text);
+    });
+    return area;
+}
+
+QWidget* date_field(ObservedText* value, QWidget* parent, const QString& date_label,
+                    QLineEdit** field_out)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    QLineEdit* field = line_edit(value, row);
+    auto* open = new QPushButton(QStringLiteral("▾"), row);
+    open->setObjectName(QStringLiteral("datePickerButton"));
+    open->setAccessibleName(QStringLiteral("Choose %1").arg(date_label));
+    open->setAutoDefault(false);
+    open->setFixedWidth(36);
+    style::style_secondary_button(open, 11);
+    layout->addWidget(field, 1);
+    layout->addWidget(open);
+    QObject::connect(open, &QPushButton::clicked, row, [row, value, date_label] {
+        BirthdayPicker::Options options;
+        options.expiry = true;
+        options.date_label = date_label;
+        new BirthdayPicker(row->window(), value, options);
+    });
+    if (field_out)
+        *field_out = field;
+    return row;
+}
+
+void format_on_leaving(QLineEdit* field, QString (*format)(const QString&))
+{
+    new FormatOnLeaving(field, format);
+}
+
+} // namespace form

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+class ObservedText;
+#include <QLabel>
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+
+// Input widgets bound to an entry's values: the widget shows the value and writes every
+// edit back, and a value set elsewhere (a picker, a formatter) shows at once.
+namespace form {
+
+// A label in the form's font; with a buddy, the buddy takes the label's text as its
+// accessible name, so a screen reader names the field.
+QLabel* label(const QString& text, QWidget* buddy, QWidget* parent);
+
+// A one-line text field; `width_chars` > 0 sets its minimum width in characters.
+QLineEdit* line_edit(ObservedText* value, QWidget* parent, int width_chars = 0);
+
+// A wrapping text area, `lines` lines high and `width_chars` wide.
+QPlainTextEdit* text_area(ObservedText* value, QWidget* parent, int lines, int width_chars);
+
+// A date text field with a "▾" button that opens the calendar picker on it; `date_label`
+// names the date in the picker ("appointment date"). Returns the row holding both; the
+// field is `*field_out` when asked for.
+QWidget* date_field(ObservedText* value, QWidget* parent, const QString& date_label,
+                    QLineEdit** field_out = nullptr);
+
+// Replaces the field's text by `format(text)` whenever it loses the keyboard focus.
+void format_on_leaving(QLineEdit* field, QString (*format)(const QString&));
+
+// Minimum width of `chars` average characters of the widget's font.
+int chars_wide(const QWidget* widget, int chars);
+
+} // namespace form
