@@ -138,8 +138,9 @@ TEST_F(TillbrookAppTest, RoutesEveryTitle)
         auto* note = app.current_section()->findChild<QLabel*>(QStringLiteral("placeholderNote"));
         const bool built = QStringList{"Contacts", "Appointments"}.contains(c.heading);
         ASSERT_EQ(note == nullptr, built);
-        if (note)
+        if (note) {
             EXPECT_EQ(note->text(), QStringLiteral("We will build this page next."));
+        }
 
         app.close_section();
         flush_deletions();
