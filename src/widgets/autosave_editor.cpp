@@ -151,10 +151,7 @@ void AutosaveEditor::reject()
 
 void AutosaveEditor::closeEvent(QCloseEvent* event)
 {
-    if (m_finishing) {
-        event->accept();
-        return;
-    }
-    event->ignore();
-    close_storing_first();
+    // Qt drops a close() made while this one is under way, so the close box lets this very
+    // close go on once storing worked or the user agreed.
+    event->setAccepted(m_finishing || close_storing_first());
 }

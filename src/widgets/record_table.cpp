@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 
 #include "common/text.h"
 #include "widgets/style.h"
@@ -102,6 +103,8 @@ RecordTable::RecordTable(std::span<const RecordColumn> columns, int row_height, 
         header->resizeSection(static_cast<int>(i), columns[i].width);
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_changing_rows)
+            return;
         const QString key = selected_key();
         if (key == m_last_key)
             return;
@@ -117,15 +120,23 @@ RecordTable::RecordTable(std::span<const RecordColumn> columns, int row_height, 
 void RecordTable::set_rows(std::vector<RecordRow> rows)
 {
     const QString key = selected_key();
-    // A reset drops the selection without telling; the key is put back below.
-    m_model->set_rows(std::move(rows));
+    {
+        // A reset drops the selection without telling; the key is put back below.
+        const QScopedValueRollback changing(m_changing_rows, true);
+        m_model->set_rows(std::move(rows));
+    }
     reselect(key);
 }
 
 void RecordTable::set_filter(const QString& filter_key, const QString& search)
 {
     const QString key = selected_key();
-    m_filter->set_filter(filter_key, fold_case(search.trimmed()));
+    {
+        // When the selected row is filtered out, Qt selects a neighbour in its place; only
+        // the key decides what stays selected.
+        const QScopedValueRollback changing(m_changing_rows, true);
+        m_filter->set_filter(filter_key, fold_case(search.trimmed()));
+    }
     reselect(key);
 }
 

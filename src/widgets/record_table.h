@@ -103,4 +103,6 @@ private:
     RecordModel* m_model;
     RecordFilterModel* m_filter;
     QString m_last_key;
+    // While rows change underneath the view, the selection it reports is not yet the answer.
+    bool m_changing_rows = false;
 };

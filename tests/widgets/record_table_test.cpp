@@ -1,0 +1,311 @@
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+#include "support/widget_test_support.h"
+
+#include "common/text.h"
+#include "widgets/record_table.h"
+#include "widgets/style.h"
+
+namespace {
+
+const std::array<RecordColumn, 3> COLUMNS = {{
+    {"name", "Name", 180},
+    {"kind", "Category", 120},
+    {"phone", "Phone", 90},
+}};
+
+// Rows as a section builds them: the search text folded once, here.
+RecordRow row(const QString& key, const QStringList& cells, const QString& filter_key)
+{
+    return {key, cells, filter_key, fold_case(cells.join(' '))};
+}
+
+std::vector<RecordRow> family()
+{
+    return {
+        row("ada", {"Ada Lovelace", "Doctor", "555 0101"}, "doctor"),
+        row("ben", {"Ben Straße", "Family"}, "family"),
+        row("cy", {"Cy Öztürk", "Pharmacy", "555 0303"}, "pharmacy"),
+        row("dee", {"Dee", ""}, ""),
+    };
+}
+
+// The keys of the shown rows, top to bottom.
+QStringList shown_keys(const RecordTable& table)
+{
+    const auto* shown = static_cast<const QSortFilterProxyModel*>(table.model());
+    QStringList keys;
+    for (int r = 0; r < shown->rowCount(); ++r)
+        keys << table.records()->row_at(shown->mapToSource(shown->index(r, 0)).row()).key;
+    return keys;
+}
+
+QStringList emitted_keys(const QSignalSpy& spy)
+{
+    QStringList keys;
+    for (const QList<QVariant>& call : spy)
+        keys << call.at(0).toString();
+    return keys;
+}
+
+class RecordTableTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { table.set_rows(family()); }
+
+    // Shows the table on screen, for the tests that click and type.
+    void show()
+    {
+        table.resize(500, 300);
+        table.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&table));
+        table.setFocus();
+    }
+
+    QRect row_rect(const QString& key) const
+    {
+        const auto* shown = static_cast<const QSortFilterProxyModel*>(table.model());
+        const QModelIndex source = table.records()->index(table.records()->row_of(key), 0);
+        return table.visualRect(shown->mapFromSource(source));
+    }
+
+    RecordTable table{COLUMNS, 32};
+};
+
+} // namespace
+
+TEST(RecordModel, CellsHeadingsAndKeys)
+{
+    RecordModel model(COLUMNS);
+    model.set_rows(family());
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(model.columnCount(), 3);
+    EXPECT_EQ(model.data(model.index(2, 0), Qt::DisplayRole).toString(), "Cy Öztürk");
+    EXPECT_EQ(model.data(model.index(2, 2), Qt::AccessibleTextRole).toString(), "555 0303");
+    // A row with fewer cells than columns shows the rest empty.
+    EXPECT_EQ(model.data(model.index(1, 2), Qt::DisplayRole).toString(), "");
+    EXPECT_FALSE(model.data(model.index(0, 0), Qt::EditRole).isValid());
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Category");
+    EXPECT_FALSE(model.headerData(3, Qt::Horizontal, Qt::DisplayRole).isValid());
+    EXPECT_FALSE(model.headerData(0, Qt::Vertical, Qt::DisplayRole).isValid());
+
+    EXPECT_EQ(model.row_of("cy"), 2);
+    EXPECT_EQ(model.row_of("nobody"), -1);
+    model.set_rows({row("cy", {"Cy"}, "")});
+    EXPECT_EQ(model.row_of("cy"), 0);
+    EXPECT_EQ(model.row_of("ada"), -1);
+}
+
+TEST_F(RecordTableTest, FiltersByKeyAndFoldedSearch)
+{
+    struct Case
+    {
+        const char* name;
+        QString filter_key;
+        QString search; // as typed
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"everything", "", "", {"ada", "ben", "cy", "dee"}},
+        {"one category", "doctor", "", {"ada"}},
+        {"a category nobody has", "dentist", "", {}},
+        {"blank search ignored", "family", "   ", {"ben"}},
+        {"search ignores case", "", "LOVELACE", {"ada"}},
+        {"search is trimmed", "", "  lovelace\t", {"ada"}},
+        {"search inside the text", "", "ovel", {"ada"}},
+        {"search looks in every column", "", "0303", {"cy"}},
+        {"search shared by rows", "", "555", {"ada", "cy"}},
+        {"sharp s typed as ss", "", "STRASSE", {"ben"}},
+        {"sharp s typed as sharp s", "", "straße", {"ben"}},
+        {"capital umlaut", "", "ÖZTÜRK", {"cy"}},
+        {"category and search together", "pharmacy", "555", {"cy"}},
+        {"category and search disagree", "doctor", "ben", {}},
+        {"search matching nothing", "", "zed", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table.set_filter(c.filter_key, c.search);
+        EXPECT_EQ(shown_keys(table), c.shown);
+        EXPECT_EQ(table.shown_count(), c.shown.size());
+    }
+    // The filter holds through a refresh.
+    table.set_filter("family", "");
+    table.set_rows(family());
+    EXPECT_EQ(shown_keys(table), QStringList{"ben"});
+}
+
+TEST_F(RecordTableTest, SelectionFollowsTheKeyAndClearsWhenTheRowGoes)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(RecordTable&)> act;
+        QString selected;
+        QStringList emitted;
+    };
+    auto without_ben = [] {
+        std::vector<RecordRow> rows = family();
+        rows.erase(rows.begin() + 1);
+        return rows;
+    };
+    const Case cases[] = {
+        {"refresh with the rows reordered",
+         [](RecordTable& t) {
+             std::vector<RecordRow> rows = family();
+             std::reverse(rows.begin(), rows.end());
+             t.set_rows(rows);
+         },
+         "ben",
+         {}},
+        {"refresh with the row changed",
+         [](RecordTable& t) {
+             std::vector<RecordRow> rows = family();
+             rows[1] = row("ben", {"Benjamin Straße", "Doctor"}, "doctor");
+             t.set_rows(rows);
+         },
+         "ben",
+         {}},
+        {"refresh without the row", [&](RecordTable& t) { t.set_rows(without_ben()); }, "", {""}},
+        {"filter keeping the row", [](RecordTable& t) { t.set_filter("family", ""); }, "ben", {}},
+        {"search keeping the row",
+         [](RecordTable& t) { t.set_filter("", " STRASSE "); },
+         "ben",
+         {}},
+        {"filter hiding the row", [](RecordTable& t) { t.set_filter("doctor", ""); }, "", {""}},
+        {"search hiding the row", [](RecordTable& t) { t.set_filter("", "ada"); }, "", {""}},
+        {"hidden, then shown again",
+         [](RecordTable& t) {
+             t.set_filter("", "ada");
+             t.set_filter("", "");
+         },
+         "",
+         {""}},
+        {"refresh while the filter hides the row",
+         [](RecordTable& t) {
+             t.set_filter("family", "");
+             std::vector<RecordRow> rows = family();
+             rows[1].filter_key = "doctor";
+             t.set_rows(rows);
+         },
+         "",
+         {""}},
+        {"another row chosen", [](RecordTable& t) { t.select_key("cy"); }, "cy", {"cy"}},
+        {"the same row chosen again", [](RecordTable& t) { t.select_key("ben"); }, "ben", {}},
+        {"an unknown key chosen", [](RecordTable& t) { t.select_key("zed"); }, "", {""}},
+        {"nothing chosen", [](RecordTable& t) { t.select_key(""); }, "", {""}},
+        {"a hidden row chosen",
+         [](RecordTable& t) {
+             t.set_filter("family", "");
+             t.select_key("ada");
+         },
+         "",
+         {""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordTable fresh(COLUMNS, 32);
+        fresh.set_rows(family());
+        fresh.select_key("ben");
+        ASSERT_EQ(fresh.selected_key(), "ben");
+        QSignalSpy changed(&fresh, &RecordTable::selected_row_changed);
+        c.act(fresh);
+        EXPECT_EQ(fresh.selected_key(), c.selected);
+        EXPECT_EQ(emitted_keys(changed), c.emitted);
+        // What is selected is what the view highlights.
+        const QModelIndexList highlighted = fresh.selectionModel()->selectedRows();
+        EXPECT_EQ(highlighted.size(), c.selected.isEmpty() ? 0 : 1);
+    }
+}
+
+TEST_F(RecordTableTest, ClickSelectsAndEnterOrDoubleClickActivates)
+{
+    show();
+    QSignalSpy changed(&table, &RecordTable::selected_row_changed);
+    QSignalSpy activated(&table, &RecordTable::row_activated);
+
+    // Nothing selected: Return activates nothing.
+    QTest::keyClick(&table, Qt::Key_Return);
+    EXPECT_EQ(activated.count(), 0);
+
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, row_rect("cy").center());
+    EXPECT_EQ(table.selected_key(), "cy");
+    EXPECT_EQ(emitted_keys(changed), QStringList{"cy"});
+
+    QTest::keyClick(&table, Qt::Key_Return);
+    QTest::keyClick(&table, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(emitted_keys(activated), (QStringList{"cy", "cy"}));
+
+    // Other keys still move the selection.
+    QTest::keyClick(&table, Qt::Key_Down);
+    EXPECT_EQ(table.selected_key(), "dee");
+
+    // A double-click is a press and release followed by a second press.
+    activated.clear();
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, row_rect("ada").center());
+    QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, row_rect("ada").center());
+    EXPECT_EQ(table.selected_key(), "ada");
+    EXPECT_EQ(emitted_keys(activated), QStringList{"ada"});
+
+    // A double-click below the last row activates nothing.
+    activated.clear();
+    QTest::mouseDClick(table.viewport(), Qt::LeftButton, {},
+                       QPoint(20, row_rect("dee").bottom() + 40));
+    EXPECT_EQ(activated.count(), 0);
+}
+
+TEST_F(RecordTableTest, HeadingsDoNotSortAndRowsHaveOneHeight)
+{
+    show();
+    QHeaderView* header = table.horizontalHeader();
+    EXPECT_FALSE(header->sectionsClickable());
+    EXPECT_FALSE(table.isSortingEnabled());
+    EXPECT_EQ(header->minimumSectionSize(), 70);
+    EXPECT_EQ(header->sectionSize(0), 180);
+    EXPECT_EQ(header->sectionSize(1), 120);
+
+    // Clicking a heading leaves the order as given.
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
+    EXPECT_EQ(shown_keys(table), (QStringList{"ada", "ben", "cy", "dee"}));
+
+    EXPECT_FALSE(table.verticalHeader()->isVisible());
+    EXPECT_EQ(table.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    for (int r = 0; r < table.shown_count(); ++r)
+        EXPECT_EQ(table.rowHeight(r), 32) << r;
+}
+
+TEST(RecordTable, RowHeightFollowsTheTextScale)
+{
+    const double before = style::text_scale();
+    style::set_text_scale(1.5);
+    RecordTable table(COLUMNS, 32);
+    style::set_text_scale(before);
+    table.set_rows(family());
+    EXPECT_EQ(table.rowHeight(0), 48);
+}
+
+TEST_F(RecordTableTest, SelectingARowScrollsItIntoView)
+{
+    std::vector<RecordRow> many;
+    for (int i = 0; i < 500; ++i)
+        many.push_back(row(QString("r%1").arg(i), {QString("Row %1").arg(i)}, ""));
+    table.set_rows(many);
+    show();
+    table.select_key("r450");
+    EXPECT_TRUE(table.viewport()->rect().intersects(row_rect("r450")));
+
+    // Keeping the selection through filtering keeps it in view too.
+    table.verticalScrollBar()->setValue(0);
+    table.set_filter("", "row 4");
+    EXPECT_EQ(table.selected_key(), "r450");
+    EXPECT_TRUE(table.viewport()->rect().intersects(row_rect("r450")));
+}
