@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -15,10 +17,13 @@
 #include "app/dashboard_page.h"
 #include "app/routes.h"
 #include "app/tillbrook_app.h"
+#include "appointments/appointment_store.h"
 #include "common/text.h"
 #include "store/preferences_store.h"
 #include "support/test_support.h"
 #include "support/widget_test_support.h"
+#include "widgets/autosave_editor.h"
+#include "widgets/choice_combobox.h"
 #include "widgets/clipboard_support.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/header_band.h"
@@ -523,4 +528,70 @@ TEST_F(TillbrookAppTest, APageThatFailsToBuildShowsWhy)
     auto* note = app.current_section()->findChild<QLabel*>(QStringLiteral("placeholderNote"));
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text(), QStringLiteral("This page could not be opened. The garden is closed."));
+}
+
+// A new user's first visit to the list sections: a contact and two appointments, one editor
+// left half-way when the program ends, and that appointment finished after a restart.
+TEST_F(TillbrookAppTest, UnfinishedAppointmentOutlivesARestart)
+{
+    FamilyStore().save({{"name", "Ada"}});
+    TillbrookApp& app = start();
+    auto editor_field = [&](const char* name) {
+        auto* section = app.current_section();
+        auto* editor = section->findChild<AutosaveEditor*>();
+        return editor ? editor->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
+    };
+    auto editor = [&] { return app.current_section()->findChild<AutosaveEditor*>(); };
+    auto choose_member = [&] {
+        auto* box = qobject_cast<QComboBox*>(editor_field("memberBox"));
+        box->setCurrentIndex(0);
+        Q_EMIT box->activated(0);
+    };
+
+    app.open_page(QStringLiteral("Contacts"));
+    QTest::mouseClick(app.current_section()->findChild<QPushButton*>("addButton"),
+                      Qt::LeftButton);
+    ASSERT_NE(editor(), nullptr);
+    choose_member();
+    QTest::keyClicks(editor_field("nameField"), QStringLiteral("Grace"));
+    qobject_cast<ChoiceCombobox*>(editor_field("typeBox"))->value()->set("Caregiver");
+    ASSERT_TRUE(editor()->save());
+    flush_deletions();
+    app.close_section();
+    flush_deletions();
+
+    app.open_page(QStringLiteral("Appointments"));
+    for (const char* reason : {"Dentist", "Physio"}) {
+        QTest::mouseClick(app.current_section()->findChild<QPushButton*>("addButton"),
+                          Qt::LeftButton);
+        ASSERT_NE(editor(), nullptr);
+        choose_member();
+        QTest::keyClicks(editor_field("reasonField"), QString::fromUtf8(reason));
+        QTest::keyClicks(editor_field("dateField"), QStringLiteral("2026-12-20"));
+        if (std::string_view(reason) == "Dentist") {
+            ASSERT_TRUE(editor()->save());
+            flush_deletions();
+        }
+    }
+    // The program ends with the second editor open and its typing not yet stored.
+    app.store_unfinished_work();
+    window.reset();
+    flush_deletions();
+
+    TillbrookApp& again = start();
+    again.open_page(QStringLiteral("Appointments"));
+    auto* page = again.current_section();
+    auto* continue_button = page->findChild<QPushButton*>("continueButton");
+    ASSERT_TRUE(continue_button->isEnabled());
+    QTest::mouseClick(continue_button, Qt::LeftButton);
+    auto* reopened = page->findChild<AutosaveEditor*>();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->findChild<QLineEdit*>("reasonField")->text(), QStringLiteral("Physio"));
+    ASSERT_TRUE(reopened->save());
+    flush_deletions();
+    EXPECT_FALSE(continue_button->isEnabled());
+
+    const Json records = AppointmentStore(FamilyStore()).records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(FamilyStore().members()[0]["contacts"][0]["name"], "Grace");
 }
