@@ -10,6 +10,7 @@
 #include "appointments/ui/appointments_page.h"
 #include "common/text.h"
 #include "support/test_support.h"
+#include "widgets/birthday_picker.h"
 #include "widgets/choice_combobox.h"
 #include "widgets/message_boxes.h"
 
@@ -213,4 +214,24 @@ TEST_F(AppointmentsPageTest, AnEntryWhoseAppointmentIsGoneIsContinuedAsANewOne)
     const Json drafts = store->drafts();
     EXPECT_FALSE(drafts.contains("999"));
     EXPECT_EQ(drafts["new"]["reason"], "Kept") << "another unfinished entry is left alone";
+}
+
+TEST_F(AppointmentsPageTest, TheDatePickerWritesTheDateAndHandsTheWindowBack)
+{
+    family->save({{"name", "Ada"}});
+    AppointmentsPage& p = open();
+    QTest::mouseClick(p.controls()->add_button(), Qt::LeftButton);
+    ASSERT_NE(editor(), nullptr);
+    QTest::mouseClick(editor()->findChild<QPushButton*>("datePickerButton"), Qt::LeftButton);
+    BirthdayPicker* picker = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<BirthdayPicker*>(window); found && found->isVisible())
+            picker = found;
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->latest_date(), QDate(9999, 12, 31)) << "any date, future ones too";
+    EXPECT_EQ(picker->windowTitle(), QStringLiteral("Choose appointment date"));
+    picker->choose(QDate(2031, 7, 9));
+    flush_deletions();
+    EXPECT_EQ(in_editor<QLineEdit>("dateField")->text(), QStringLiteral("2031-07-09"));
+    EXPECT_EQ(QApplication::activeModalWidget(), editor());
 }
