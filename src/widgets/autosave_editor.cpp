@@ -101,8 +101,11 @@ Json AutosaveEditor::snapshot() const
 
 void AutosaveEditor::changed()
 {
-    if (m_loading == 0 && !m_finishing)
-        m_saver->schedule();
+    if (m_loading != 0 || m_finishing)
+        return;
+    if (!m_texts.saving_status.isEmpty())
+        m_status->setText(m_texts.saving_status);
+    m_saver->schedule();
 }
 
 bool AutosaveEditor::flush()
@@ -146,7 +149,8 @@ void AutosaveEditor::finish()
 
 void AutosaveEditor::reject()
 {
-    close_storing_first();
+    if (m_texts.escape_closes)
+        close_storing_first();
 }
 
 void AutosaveEditor::closeEvent(QCloseEvent* event)

@@ -20,6 +20,8 @@ struct AutosaveEditorTexts
     QString save_button;   // "Save contact"
     QString check_title;   // error box title when saving is refused: "Please check the contact"
     int status_wrap = 460; // the status line wraps at this width
+    QString saving_status; // shown at each change until stored ("Saving…"); empty: none
+    bool escape_closes = true;
 };
 
 // The modal editor of the list sections. What is typed is stored as an unfinished entry

@@ -20,19 +20,27 @@ ControlBar::ControlBar(const ControlBarOptions& options, QWidget* parent) : QWid
     m_add = new QPushButton(style::button_text(options.add_text), this);
     m_add->setObjectName(QStringLiteral("addButton"));
     style::style_accent_button(m_add, 11);
-    style::set_role(m_add, style::role::ADD_BUTTON);
+    style::set_role(m_add, options.add_role ? options.add_role : style::role::ADD_BUTTON);
 
     m_continue = new QPushButton(style::button_text(options.continue_text), this);
     m_continue->setObjectName(QStringLiteral("continueButton"));
     style::style_secondary_button(m_continue, 11);
 
-    ChoiceCombobox::Options filter_options;
-    filter_options.read_only = true;
-    filter_options.width_chars = options.filter_chars;
-    m_filter = new ChoiceCombobox(this, nullptr, filter_options);
-    m_filter->setObjectName(QStringLiteral("filterBox"));
-    m_filter->setFont(style::font(11));
-    connect(m_filter, &QComboBox::currentIndexChanged, this, &ControlBar::filter_changed);
+    const bool two = !options.second_filter_label.isEmpty();
+    for (int which = 0; which < (two ? 2 : 1); ++which) {
+        ChoiceCombobox::Options filter_options;
+        filter_options.read_only = true;
+        filter_options.width_chars = options.filter_chars;
+        auto* box = new ChoiceCombobox(this, nullptr, filter_options);
+        box->setObjectName(which == 0 ? QStringLiteral("filterBox")
+                                      : QStringLiteral("secondFilterBox"));
+        box->setFont(style::font(11));
+        connect(box, &QComboBox::currentIndexChanged, this, &ControlBar::filter_changed);
+        m_filters[static_cast<size_t>(which)].box = box;
+        const QString& label = which == 0 ? options.filter_label : options.second_filter_label;
+        grid->addWidget(form::label(label, box, this), which, 1);
+        grid->addWidget(box, which, 2);
+    }
 
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("searchField"));
@@ -43,55 +51,68 @@ ControlBar::ControlBar(const ControlBarOptions& options, QWidget* parent) : QWid
 
     // Buttons on the left share a column so both rows line up.
     grid->addWidget(m_add, 0, 0);
-    grid->addWidget(form::label(options.filter_label, m_filter, this), 0, 1);
-    grid->addWidget(m_filter, 0, 2);
     grid->addWidget(m_continue, 1, 0);
-    grid->addWidget(form::label(QStringLiteral("Search"), m_search, this), 1, 1);
-    grid->addWidget(m_search, 1, 2);
+    const int search_row = two ? 0 : 1;
+    const int search_column = two ? 3 : 1;
+    grid->addWidget(form::label(QStringLiteral("Search"), m_search, this), search_row,
+                    search_column);
+    grid->addWidget(m_search, search_row, search_column + 1);
     if (options.refresh) {
         m_refresh = new QPushButton(QStringLiteral("Refresh"), this);
         m_refresh->setObjectName(QStringLiteral("refreshButton"));
         style::style_secondary_button(m_refresh, 11);
         grid->addWidget(m_refresh, 0, 3);
     }
-    grid->setColumnStretch(4, 1);
-    setTabOrder(m_add, m_filter);
-    if (m_refresh)
-        setTabOrder(m_filter, m_refresh);
-    setTabOrder(m_refresh ? static_cast<QWidget*>(m_refresh) : m_filter, m_continue);
-    setTabOrder(m_continue, m_search);
+    grid->setColumnStretch(5, 1);
+
+    // Tab goes down the buttons first when the filters are stacked, else row by row.
+    QList<QWidget*> order;
+    if (two)
+        order = {m_add, m_continue, filter_box(0), filter_box(1), m_search};
+    else if (m_refresh)
+        order = {m_add, filter_box(0), m_refresh, m_continue, m_search};
+    else
+        order = {m_add, filter_box(0), m_continue, m_search};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
-void ControlBar::set_filter_choices(const QStringList& labels, const QStringList& keys)
+void ControlBar::set_filter_choices(const QStringList& labels, const QStringList& keys,
+                                    int which)
 {
-    const QString current = filter_key();
+    Filter& filter = m_filters[static_cast<size_t>(which)];
+    const QString current = filter_key(which);
     const int position = std::max(0, static_cast<int>(keys.indexOf(current)));
     {
-        const QSignalBlocker quiet(m_filter);
-        m_keys = keys;
-        m_filter->set_values(labels);
-        m_filter->setCurrentIndex(position);
-        m_filter->value()->set(m_filter->currentText());
+        const QSignalBlocker quiet(filter.box);
+        filter.keys = keys;
+        filter.box->set_values(labels);
+        filter.box->setCurrentIndex(position);
+        filter.box->value()->set(filter.box->currentText());
     }
-    if (current != filter_key())
+    if (current != filter_key(which))
         Q_EMIT filter_changed();
 }
 
-QString ControlBar::filter_key() const
+QString ControlBar::filter_key(int which) const
 {
-    const int position = m_filter->currentIndex();
-    return position >= 0 && position < m_keys.size() ? m_keys[position] : QString();
+    const Filter& filter = m_filters[static_cast<size_t>(which)];
+    if (!filter.box)
+        return {};
+    const int position = filter.box->currentIndex();
+    return position >= 0 && position < filter.keys.size() ? filter.keys[position] : QString();
 }
 
-int ControlBar::filter_position() const
+int ControlBar::filter_position(int which) const
 {
-    return m_filter->currentIndex();
+    return filter_box(which)->currentIndex();
 }
 
-void ControlBar::choose_filter(int position)
+void ControlBar::choose_filter(int position, int which)
 {
-    m_filter->setCurrentIndex(position);
-    m_filter->value()->set(m_filter->currentText());
+    ChoiceCombobox* box = filter_box(which);
+    box->setCurrentIndex(position);
+    box->value()->set(box->currentText());
 }
 
 QString ControlBar::search_text() const

@@ -3,22 +3,27 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
+
 class ChoiceCombobox;
 class QLineEdit;
 class QPushButton;
 
 struct ControlBarOptions
 {
-    QString add_text;      // "+ Add Contact"
-    QString continue_text; // "Continue unfinished contact"
-    QString filter_label;  // "Category"
-    int filter_chars = 24; // width of the filter box in characters
-    int search_chars = 27; // width of the search field in characters
-    bool refresh = false;  // a "Refresh" button after the filter
+    QString add_text;            // "+ Add Contact"
+    QString continue_text;       // "Continue unfinished contact"
+    QString filter_label;        // "Category"
+    int filter_chars = 24;       // width of the filter boxes in characters
+    QString second_filter_label; // a second filter under the first ("Type"); empty: none
+    int search_chars = 27;       // width of the search field in characters
+    bool refresh = false;        // a "Refresh" button after the filter
+    const char* add_role = nullptr; // the add button's look when not the lilac add button
 };
 
-// The two rows of controls above a list: the add button, a filter box and an optional
-// "Refresh" on the first; the continue button and the search field on the second.
+// The controls above a list: the add button over the continue button, a filter box (two
+// with a second filter) and the search field; an optional "Refresh" after the first filter.
+// With one filter the search sits under it; with two, beside them.
 class ControlBar : public QWidget
 {
     Q_OBJECT
@@ -28,27 +33,33 @@ public:
     QPushButton* add_button() const { return m_add; }
     QPushButton* continue_button() const { return m_continue; }
     QPushButton* refresh_button() const { return m_refresh; } // null without one
-    ChoiceCombobox* filter_box() const { return m_filter; }
+    // Filter 0, or filter 1 when there is a second (null otherwise).
+    ChoiceCombobox* filter_box(int which = 0) const { return m_filters[which].box; }
     QLineEdit* search_field() const { return m_search; }
 
-    // The filter's choices: `labels` shown, `keys` matched against the rows' filter keys
-    // (the first is normally "All …" with an empty key). The current choice stays when its
-    // key is still offered; otherwise the first is chosen.
-    void set_filter_choices(const QStringList& labels, const QStringList& keys);
-    QString filter_key() const;
-    int filter_position() const;
-    void choose_filter(int position);
+    // A filter's choices: `labels` shown, `keys` matched against the rows' filter keys (the
+    // first is normally "All …" with an empty key). The current choice stays when its key is
+    // still offered; otherwise the first is chosen.
+    void set_filter_choices(const QStringList& labels, const QStringList& keys, int which = 0);
+    QString filter_key(int which = 0) const;
+    int filter_position(int which = 0) const;
+    void choose_filter(int position, int which = 0);
     QString search_text() const;
 
 Q_SIGNALS:
-    // The filter choice or the search text changed.
+    // A filter choice or the search text changed.
     void filter_changed();
 
 private:
+    struct Filter
+    {
+        ChoiceCombobox* box = nullptr;
+        QStringList keys;
+    };
+
     QPushButton* m_add;
     QPushButton* m_continue;
     QPushButton* m_refresh = nullptr;
-    ChoiceCombobox* m_filter;
+    std::array<Filter, 2> m_filters;
     QLineEdit* m_search;
-    QStringList m_keys;
 };

@@ -3,16 +3,21 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBrowser>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "widgets/autosave_editor.h"
 #include "widgets/header_band.h"
 #include "widgets/style.h"
 
-DetailsPane::DetailsPane(const QString& title, const QString& button_text, QWidget* parent)
-    : QFrame(parent)
+namespace {
+// The one link a details text can hold; what it opens is the page's own business.
+const QString LINK_TARGET = QStringLiteral("details-link");
+} // namespace
+
+DetailsPane::DetailsPane(const QString& title, QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("detailsPane"));
     style::set_role(this, style::role::DETAILS_BOX);
@@ -25,23 +30,28 @@ DetailsPane::DetailsPane(const QString& title, const QString& button_text, QWidg
     style::style_label(heading, 14, true);
     column->addWidget(heading);
 
-    m_text = new QPlainTextEdit(this);
+    m_text = new QTextBrowser(this);
     m_text->setObjectName(QStringLiteral("detailsText"));
     m_text->setReadOnly(true);
-    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Links are the page's to open, never the browser's: nothing is loaded from the text.
+    m_text->setOpenLinks(false);
+    m_text->setOpenExternalLinks(false);
+    m_text->setLineWrapMode(QTextEdit::WidgetWidth);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->setFont(style::font(12));
     m_text->setAccessibleName(title);
-    // Tab moves on to the next control instead of being typed into a read-only text.
-    m_text->setTabChangesFocus(true);
+    // Tab visits a link in the text, then moves on to the next control.
+    m_text->setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
+    connect(m_text, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        if (url.toString() == LINK_TARGET)
+            Q_EMIT link_activated();
+    });
     column->addWidget(m_text, 1);
 
-    if (!button_text.isEmpty()) {
-        m_button = new QPushButton(style::button_text(button_text), this);
-        m_button->setObjectName(QStringLiteral("detailsButton"));
-        style::style_secondary_button(m_button, 11);
-        column->addWidget(m_button, 0, Qt::AlignLeft);
-    }
+    m_button_row = new QHBoxLayout;
+    m_button_row->setSpacing(8);
+    m_button_row->addStretch(1);
+    column->addLayout(m_button_row);
 }
 
 void DetailsPane::set_text(const QString& text)
@@ -49,13 +59,58 @@ void DetailsPane::set_text(const QString& text)
     m_text->setPlainText(text);
 }
 
+void DetailsPane::set_spans(const std::vector<DetailsSpan>& spans)
+{
+    m_text->clear();
+    QTextCursor cursor(m_text->document());
+    for (const DetailsSpan& span : spans) {
+        QTextCharFormat format;
+        if (span.background.isValid())
+            format.setBackground(span.background);
+        if (span.foreground.isValid())
+            format.setForeground(span.foreground);
+        if (span.link) {
+            format.setAnchor(true);
+            format.setAnchorHref(LINK_TARGET);
+            format.setFontUnderline(true);
+        }
+        // insertText never reads markup: the text stays exactly as given.
+        cursor.insertText(span.text, format);
+    }
+    m_text->moveCursor(QTextCursor::Start);
+}
+
 QString DetailsPane::text() const
 {
     return m_text->toPlainText();
 }
 
+QPushButton* DetailsPane::add_button(const QString& text, const QString& object_name,
+                                     const char* role)
+{
+    auto* button = new QPushButton(style::button_text(text), this);
+    button->setObjectName(object_name);
+    style::style_secondary_button(button, 11);
+    if (role)
+        style::set_role(button, role);
+    m_button_row->insertWidget(static_cast<int>(m_buttons.size()), button);
+    if (!m_buttons.empty())
+        setTabOrder(m_buttons.back(), button);
+    else
+        setTabOrder(m_text, button);
+    m_buttons.push_back(button);
+    return button;
+}
+
+QPushButton* DetailsPane::button(int index) const
+{
+    return index >= 0 && index < static_cast<int>(m_buttons.size())
+               ? m_buttons[static_cast<size_t>(index)]
+               : nullptr;
+}
+
 RecordListPage::RecordListPage(const RecordPageTexts& texts, QWidget* parent)
-    : SectionPage(parent), m_no_selection(texts.no_selection)
+    : SectionPage(parent), m_no_selection(texts.no_selection), m_count_suffix(texts.count_suffix)
 {
     style::set_role(this, style::role::PAGE);
     auto* column = new QVBoxLayout(this);
@@ -84,25 +139,33 @@ RecordListPage::RecordListPage(const RecordPageTexts& texts, QWidget* parent)
     body->addWidget(hint);
 
     auto* work = new QHBoxLayout;
-    work->setContentsMargins(24, 0, 24, 24);
+    work->setContentsMargins(24, 0, 24, texts.count_suffix.isEmpty() ? 24 : 6);
     work->setSpacing(16);
     m_table = new RecordTable(texts.columns, texts.row_height, m_body);
     m_table->setObjectName(QStringLiteral("recordTable"));
     m_table->setAccessibleName(texts.title);
-    m_details = new DetailsPane(texts.details_title, texts.details_button, m_body);
+    m_details = new DetailsPane(texts.details_title, m_body);
+    if (!texts.details_button.isEmpty())
+        m_details->add_button(texts.details_button, QStringLiteral("detailsButton"));
     work->addWidget(m_table, 3);
     work->addWidget(m_details, 2);
     body->addLayout(work, 1);
 
+    if (!texts.count_suffix.isEmpty()) {
+        m_count = new QLabel(m_body);
+        m_count->setObjectName(QStringLiteral("countLine"));
+        style::style_label(m_count, 10, false, style::BODY_TEXT);
+        m_count->setContentsMargins(24, 0, 24, 16);
+        body->addWidget(m_count);
+    }
+
     setTabOrder(m_controls->search_field(), m_table);
     setTabOrder(m_table, m_details->text_view());
-    if (m_details->button())
-        setTabOrder(m_details->text_view(), m_details->button());
 
-    connect(m_controls, &ControlBar::filter_changed, this,
-            [this] { m_table->set_filter(m_controls->filter_key(), m_controls->search_text()); });
+    connect(m_controls, &ControlBar::filter_changed, this, &RecordListPage::apply_filters);
     connect(m_table, &RecordTable::selected_row_changed, this, &RecordListPage::show_details);
     show_details();
+    show_count();
 }
 
 bool RecordListPage::can_close()
@@ -115,18 +178,42 @@ bool RecordListPage::store_unfinished()
     return !m_editor || m_editor->flush();
 }
 
-void RecordListPage::show_rows(std::vector<RecordRow> rows)
+void RecordListPage::apply_filters()
+{
+    m_table->set_filter(m_controls->filter_key(0), m_controls->search_text(),
+                        m_controls->filter_key(1));
+    show_count();
+}
+
+void RecordListPage::show_rows(std::vector<RecordRow> rows, const QString& select)
 {
     m_table->set_rows(std::move(rows));
+    if (!select.isEmpty())
+        m_table->select_key(select);
     show_details();
+    show_count();
+}
+
+void RecordListPage::show_count()
+{
+    if (m_count)
+        m_count->setText(QString::number(m_table->shown_count()) + m_count_suffix);
+}
+
+void RecordListPage::fill_details(const QString& key)
+{
+    m_details->set_text(details_for(key));
 }
 
 void RecordListPage::show_details()
 {
     const QString key = m_table->selected_key();
-    m_details->set_text(key.isEmpty() ? m_no_selection : details_for(key));
-    if (m_details->button())
-        m_details->button()->setEnabled(!key.isEmpty());
+    if (key.isEmpty())
+        m_details->set_text(m_no_selection);
+    else
+        fill_details(key);
+    for (QPushButton* button : m_details->buttons())
+        button->setEnabled(!key.isEmpty());
 }
 
 void RecordListPage::show_unavailable()

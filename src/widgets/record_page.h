@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QFrame>
 #include <QPointer>
 #include <QString>
 
@@ -11,26 +13,47 @@
 
 #include "widgets/autosave_editor.h"
 class HeaderBand;
+class QHBoxLayout;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
+class QTextBrowser;
 
-// The framed box beside a list: a white title strip over read-only, wrapping plain text, and
-// an optional button below it.
+// A piece of details text: always plain text, in the given colours (invalid: the pane's own);
+// a link piece is underlined and reports a click through DetailsPane::link_activated.
+struct DetailsSpan
+{
+    QString text;
+    QColor background = {};
+    QColor foreground = {};
+    bool link = false;
+};
+
+// The framed box beside a list: a white title strip over read-only, wrapping text, and
+// buttons below it that act on the selected row.
 class DetailsPane : public QFrame
 {
     Q_OBJECT
 public:
-    DetailsPane(const QString& title, const QString& button_text, QWidget* parent = nullptr);
+    DetailsPane(const QString& title, QWidget* parent = nullptr);
 
     void set_text(const QString& text);
+    void set_spans(const std::vector<DetailsSpan>& spans);
     QString text() const;
-    QPlainTextEdit* text_view() const { return m_text; }
-    QPushButton* button() const { return m_button; } // null without one
+    QTextBrowser* text_view() const { return m_text; }
+
+    // A button at the foot of the box, enabled only while a row is selected.
+    QPushButton* add_button(const QString& text, const QString& object_name,
+                            const char* role = nullptr);
+    QPushButton* button(int index = 0) const; // null when there is no such button
+    const std::vector<QPushButton*>& buttons() const { return m_buttons; }
+
+Q_SIGNALS:
+    void link_activated();
 
 private:
-    QPlainTextEdit* m_text;
-    QPushButton* m_button = nullptr;
+    QTextBrowser* m_text;
+    QHBoxLayout* m_button_row;
+    std::vector<QPushButton*> m_buttons;
 };
 
 // What a list section tells the shared page about itself.
@@ -43,8 +66,9 @@ struct RecordPageTexts
     std::vector<RecordColumn> columns;
     int row_height = 32;
     QString details_title;
-    QString details_button; // empty: none
+    QString details_button; // a first button under the details; empty: none
     QString no_selection;   // details text with nothing selected
+    QString count_suffix;   // a line under the list: the shown rows and this; empty: none
 };
 
 // The shape every list section shares: header band, control bar, a hint, and a 3 : 2 work
@@ -71,9 +95,12 @@ public:
 protected:
     // The details of the row with this key.
     virtual QString details_for(const QString& key) const = 0;
+    // Writes the details of a selected row into the pane; by default details_for as plain text.
+    virtual void fill_details(const QString& key);
 
-    // Shows these rows, keeping the selection when its key is still shown.
-    void show_rows(std::vector<RecordRow> rows);
+    // Shows these rows, keeping the selection when its key is still shown, or selecting
+    // `select` when it is given and shown (nothing when it is hidden).
+    void show_rows(std::vector<RecordRow> rows, const QString& select = {});
     // Redraws the details of the selected row.
     void show_details();
     // Leaves only the header: the section could not open its records.
@@ -86,11 +113,16 @@ protected:
     void show_editor(AutosaveEditor* editor);
 
 private:
+    void apply_filters();
+    void show_count();
+
     HeaderBand* m_header;
     ControlBar* m_controls;
     QWidget* m_body;
     RecordTable* m_table;
     DetailsPane* m_details;
+    QLabel* m_count = nullptr;
     QString m_no_selection;
+    QString m_count_suffix;
     QPointer<AutosaveEditor> m_editor;
 };

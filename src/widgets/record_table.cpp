@@ -48,11 +48,14 @@ QVariant RecordModel::headerData(int section, Qt::Orientation orientation, int r
     return QString::fromUtf8(m_columns[static_cast<size_t>(section)].label);
 }
 
-void RecordFilterModel::set_filter(const QString& filter_key, const QString& folded_search)
+void RecordFilterModel::set_filter(const QString& filter_key, const QString& folded_search,
+                                   const QString& second_filter_key)
 {
-    if (filter_key == m_filter_key && folded_search == m_search)
+    if (filter_key == m_filter_key && folded_search == m_search &&
+        second_filter_key == m_second_filter_key)
         return;
     m_filter_key = filter_key;
+    m_second_filter_key = second_filter_key;
     m_search = folded_search;
     invalidateRowsFilter();
 }
@@ -62,6 +65,8 @@ bool RecordFilterModel::filterAcceptsRow(int source_row, const QModelIndex&) con
     const auto* model = static_cast<const RecordModel*>(sourceModel());
     const RecordRow& row = model->row_at(source_row);
     if (!m_filter_key.isEmpty() && row.filter_key != m_filter_key)
+        return false;
+    if (!m_second_filter_key.isEmpty() && row.second_filter_key != m_second_filter_key)
         return false;
     return m_search.isEmpty() || row.search_text.contains(m_search);
 }
@@ -128,14 +133,15 @@ void RecordTable::set_rows(std::vector<RecordRow> rows)
     reselect(key);
 }
 
-void RecordTable::set_filter(const QString& filter_key, const QString& search)
+void RecordTable::set_filter(const QString& filter_key, const QString& search,
+                             const QString& second_filter_key)
 {
     const QString key = selected_key();
     {
         // When the selected row is filtered out, Qt selects a neighbour in its place; only
         // the key decides what stays selected.
         const QScopedValueRollback changing(m_changing_rows, true);
-        m_filter->set_filter(filter_key, fold_case(search.trimmed()));
+        m_filter->set_filter(filter_key, fold_case(search.trimmed()), second_filter_key);
     }
     reselect(key);
 }

@@ -26,6 +26,7 @@ struct RecordRow
     QStringList cells;
     QString filter_key;
     QString search_text;
+    QString second_filter_key = {}; // matched by a page's second filter box
 };
 
 // The rows, read-only. Replaced whole on refresh; never rebuilt while filtering.
@@ -58,13 +59,15 @@ class RecordFilterModel : public QSortFilterProxyModel
     Q_OBJECT
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
-    void set_filter(const QString& filter_key, const QString& folded_search);
+    void set_filter(const QString& filter_key, const QString& folded_search,
+                    const QString& second_filter_key = {});
 
 protected:
     bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
 
 private:
     QString m_filter_key;
+    QString m_second_filter_key;
     QString m_search;
 };
 
@@ -80,7 +83,8 @@ public:
     // Replaces the rows, keeping the selected key when it is still shown.
     void set_rows(std::vector<RecordRow> rows);
     // `search` as typed: trimmed and case-folded here.
-    void set_filter(const QString& filter_key, const QString& search);
+    void set_filter(const QString& filter_key, const QString& search,
+                    const QString& second_filter_key = {});
 
     // The selected row's key, or empty.
     QString selected_key() const;

@@ -62,6 +62,8 @@ QString application_style_sheet(const QString& accent)
     sheet += button_rules(role::ACCENT_BUTTON, accent);
     sheet += button_rules(role::SECONDARY_BUTTON, QLatin1String(SECONDARY));
     sheet += button_rules(role::ADD_BUTTON, QLatin1String(LILAC));
+    sheet += button_rules(role::WARM_BUTTON, QLatin1String(SAND));
+    sheet += button_rules(role::ROSE_BUTTON, QLatin1String(ROSE));
     sheet += QStringLiteral("QWidget[role=\"%1\"] QPushButton { background-color: %2; color: %3;"
                             " border: none; border-radius: 5px; padding: 4px 0px; outline: none; }"
                             "QWidget[role=\"%1\"] QPushButton[current=\"true\"] {"

@@ -27,6 +27,8 @@ inline constexpr const char* PICKER_BACKGROUND = "#FAF8F5";
 inline constexpr const char* PICKER_HEADING = "#484451";
 inline constexpr const char* PICKER_SECONDARY = "#595560";
 inline constexpr const char* LILAC = "#EADFF3"; // add buttons and calendar days
+inline constexpr const char* SAND = "#EEE5DF";  // the readings' add button
+inline constexpr const char* ROSE = "#F5E1E5";  // buttons acting on one reading
 inline constexpr const char* DAY_FACE = LILAC;
 inline constexpr const char* DAY_CURRENT = "#DBCCE8";
 inline constexpr const char* DAY_DISABLED = "#F2EDF5";
@@ -53,6 +55,8 @@ inline constexpr const char* EMERGENCY_BUTTON = "emergency-button"; // white, re
 inline constexpr const char* EDITING_MENU = "editing-menu";         // cut/copy/paste menu
 inline constexpr const char* READING_PANE = "reading-pane";         // text on the page colour
 inline constexpr const char* ADD_BUTTON = "add-button";             // lilac face
+inline constexpr const char* WARM_BUTTON = "warm-button";           // sand face
+inline constexpr const char* ROSE_BUTTON = "rose-button";           // rose face
 inline constexpr const char* RECORD_TABLE = "record-table";         // list of records
 inline constexpr const char* DETAILS_BOX = "details-box";           // white box beside a list
 } // namespace role

@@ -1,6 +1,6 @@
 #include <QHash>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QTextBrowser>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>

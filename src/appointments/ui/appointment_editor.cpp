@@ -13,6 +13,17 @@
 
 namespace {
 
+AutosaveEditorTexts editor_texts()
+{
+    AutosaveEditorTexts texts;
+    texts.window_title = QStringLiteral("Appointment");
+    texts.saved_status = QStringLiteral("Unfinished appointment saved.");
+    texts.save_button = QStringLiteral("Save appointment");
+    texts.check_title = QStringLiteral("Please check the appointment");
+    texts.status_wrap = 480;
+    return texts;
+}
+
 ChoiceCombobox* choice_box(QWidget* parent, ObservedText* value, const QStringList& values,
                            bool read_only, int rows = 10)
 {
@@ -27,10 +38,7 @@ ChoiceCombobox* choice_box(QWidget* parent, ObservedText* value, const QStringLi
 } // namespace
 
 AppointmentEditor::AppointmentEditor(QWidget* owner, const Setup& setup)
-    : AutosaveEditor(owner, {QStringLiteral("Appointment"),
-                             QStringLiteral("Unfinished appointment saved."),
-                             QStringLiteral("Save appointment"),
-                             QStringLiteral("Please check the appointment"), 480}),
+    : AutosaveEditor(owner, editor_texts()),
       m_store(setup.store), m_key(setup.key), m_record_id(setup.record_id)
 {
     setObjectName(QStringLiteral("appointmentEditor"));

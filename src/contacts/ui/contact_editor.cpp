@@ -11,12 +11,24 @@
 #include "widgets/choice_combobox.h"
 #include "widgets/form_fields.h"
 
+namespace {
+
+AutosaveEditorTexts editor_texts()
+{
+    AutosaveEditorTexts texts;
+    texts.window_title = QStringLiteral("Add Contact");
+    texts.saved_status = QStringLiteral("Unfinished contact saved.");
+    texts.save_button = QStringLiteral("Save contact");
+    texts.check_title = QStringLiteral("Please check the contact");
+    texts.status_wrap = 460;
+    return texts;
+}
+
+} // namespace
+
 ContactEditor::ContactEditor(QWidget* owner, ContactEntryStore store, const Json& members,
                              const Json& draft)
-    : AutosaveEditor(
-          owner, {QStringLiteral("Add Contact"), QStringLiteral("Unfinished contact saved."),
-                  QStringLiteral("Save contact"), QStringLiteral("Please check the contact"), 460}),
-      m_store(std::move(store))
+    : AutosaveEditor(owner, editor_texts()), m_store(std::move(store))
 {
     setObjectName(QStringLiteral("contactEditor"));
     auto start = [&](const char* key) { return text_field(draft, key); };
