@@ -170,6 +170,26 @@ const GuidanceSource* guidance_source(const QString& type)
     return nullptr;
 }
 
+std::vector<ChartBand> chart_bands(const QString& type)
+{
+    // The same limits as the comparisons above; a test checks each band against them.
+    if (type == u"Blood Pressure")
+        return {{120, 130, "caution", "Slightly raised"},
+                {130, 180, "caution", "Above the usual range"},
+                {180, 240, "urgent", "Very high"}};
+    if (type == u"Blood Sugar")
+        return {{0, 3.9, "urgent", "Low"}, {4, 7, "within", "Target before meals"}};
+    if (type == u"Heart Rate")
+        return {{60, 100, "within", "Usual resting range"}};
+    if (type == u"Temperature")
+        return {{30, 35, "urgent", "Very low"}, {38, 43, "caution", "Fever"}};
+    if (type == u"Oxygen Saturation")
+        return {{70, 92, "urgent", "Low"},
+                {92, 95, "caution", "Below the usual range"},
+                {95, 100, "within", "Usual range"}};
+    return {};
+}
+
 bool adult_at_reading(const Json& member, const QString& reading_date)
 {
     const auto on = parse_date(reading_date);

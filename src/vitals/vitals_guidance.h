@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include <QString>
 
@@ -54,6 +55,20 @@ inline constexpr const char* NOTE =
     "different targets. A reading within a range does not rule out illness. If you currently "
     "have chest pain, severe trouble breathing, fainting or confusion, seek emergency help "
     "regardless of the reading.";
+
+// A stretch of values a chart shades for adults, in the type's first unit (mmHg, mmol/L,
+// bpm, °C, %), with the guidance level a reading inside it gets.
+struct ChartBand
+{
+    double low;
+    double high;
+    const char* level;
+    const char* label;
+};
+
+// The bands of a reading type (none for weight and types of the user's own). They follow the
+// comparisons below; blood pressure bands are for the first number.
+std::vector<ChartBand> chart_bands(const QString& type);
 
 // Whether the member was 18 or older on the reading's date (the 18th birthday counts). Without
 // two readable dates the age group decides: "Adult" or "Senior" in any case.

@@ -47,7 +47,8 @@ void VitalsStore::save_draft(const QString& key, const Json& values) const
     save_entry_draft(m_store, TABLES, key, values);
 }
 
-qint64 VitalsStore::save(const Json& values, std::optional<qint64> record_id) const
+qint64 VitalsStore::save(const Json& values, std::optional<qint64> record_id,
+                         const QString& draft_key) const
 {
     Json clean = trimmed_fields(values, TABLES);
     auto db = m_store.connect();
@@ -86,7 +87,7 @@ qint64 VitalsStore::save(const Json& values, std::optional<qint64> record_id) co
                     .arg(pressure ? u"two numbers, such as 120/80" : u"a positive number"));
     }
 
-    return write_entry(db, TABLES, clean, record_id, "This reading could not be found.");
+    return write_entry(db, TABLES, clean, record_id, "This reading could not be found.", draft_key);
 }
 
 void VitalsStore::delete_reading(qint64 record_id) const

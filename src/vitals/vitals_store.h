@@ -52,9 +52,10 @@ public:
     // Unfinished entries, key -> fields, in first-stored order.
     Json drafts() const;
     void save_draft(const QString& key, const Json& values) const;
-    // Validates, inserts (no id) or updates, and drops the matching unfinished entry.
-    // Throws ValidationError with the sentence for the user.
-    qint64 save(const Json& values, std::optional<qint64> record_id = std::nullopt) const;
+    // Validates, inserts (no id) or updates, and drops the matching unfinished entry ("new",
+    // the id, or `draft_key` when given). Throws ValidationError with the user's sentence.
+    qint64 save(const Json& values, std::optional<qint64> record_id = std::nullopt,
+                const QString& draft_key = {}) const;
     // Deletes the reading and its unfinished changes; an unknown id does nothing.
     void delete_reading(qint64 record_id) const;
 

@@ -147,7 +147,10 @@ RecordListPage::RecordListPage(const RecordPageTexts& texts, QWidget* parent)
     m_details = new DetailsPane(texts.details_title, m_body);
     if (!texts.details_button.isEmpty())
         m_details->add_button(texts.details_button, QStringLiteral("detailsButton"));
-    work->addWidget(m_table, 3);
+    m_list_column = new QVBoxLayout;
+    m_list_column->setSpacing(10);
+    m_list_column->addWidget(m_table, 3);
+    work->addLayout(m_list_column, 3);
     work->addWidget(m_details, 2);
     body->addLayout(work, 1);
 
@@ -214,6 +217,12 @@ void RecordListPage::show_details()
         fill_details(key);
     for (QPushButton* button : m_details->buttons())
         button->setEnabled(!key.isEmpty());
+}
+
+void RecordListPage::add_below_table(QWidget* widget, int stretch)
+{
+    widget->setParent(m_body);
+    m_list_column->addWidget(widget, stretch);
 }
 
 void RecordListPage::show_unavailable()

@@ -14,6 +14,7 @@
 #include "widgets/autosave_editor.h"
 class HeaderBand;
 class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QPushButton;
 class QTextBrowser;
@@ -105,6 +106,8 @@ protected:
     void show_details();
     // Leaves only the header: the section could not open its records.
     void show_unavailable();
+    // Puts a widget under the table, in the list's column (a chart, a note).
+    void add_below_table(QWidget* widget, int stretch = 0);
 
     // Raises the open editor; true when there was one.
     bool raise_editor();
@@ -119,6 +122,7 @@ private:
     HeaderBand* m_header;
     ControlBar* m_controls;
     QWidget* m_body;
+    QVBoxLayout* m_list_column;
     RecordTable* m_table;
     DetailsPane* m_details;
     QLabel* m_count = nullptr;

@@ -63,6 +63,8 @@ QString application_style_sheet(const QString& accent)
     sheet += button_rules(role::SECONDARY_BUTTON, QLatin1String(SECONDARY));
     sheet += button_rules(role::ADD_BUTTON, QLatin1String(LILAC));
     sheet += button_rules(role::WARM_BUTTON, QLatin1String(SAND));
+    // The narrow "▾" button beside date fields keeps its glyph clear of the padding.
+    sheet += QStringLiteral("QPushButton#datePickerButton { padding: 4px 0px; }\n");
     sheet += button_rules(role::ROSE_BUTTON, QLatin1String(ROSE));
     sheet += QStringLiteral("QWidget[role=\"%1\"] QPushButton { background-color: %2; color: %3;"
                             " border: none; border-radius: 5px; padding: 4px 0px; outline: none; }"
@@ -113,7 +115,7 @@ QString application_style_sheet(const QString& accent)
                       QLatin1String(HEADING_STRIP));
     sheet += QStringLiteral("QFrame[role=\"%1\"] { background-color: %2; border: 1px solid %3;"
                             " border-radius: 4px; }"
-                            "QFrame[role=\"%1\"] QPlainTextEdit { background-color: %2;"
+                            "QFrame[role=\"%1\"] QTextEdit { background-color: %2;"
                             " color: %4; border: none; }"
                             "QFrame[role=\"%1\"] QLabel { border: none; }\n")
                  .arg(QLatin1String(role::DETAILS_BOX), QLatin1String(PANEL),
@@ -126,6 +128,21 @@ QString application_style_sheet(const QString& accent)
 void install_application_style(const QString& accent)
 {
     qApp->setStyleSheet(application_style_sheet(accent));
+}
+
+LevelLook level_look(const QString& level)
+{
+    if (level == u"caution")
+        return {QColor(0xFF, 0xF1, 0xD6), QColor(0x67, 0x46, 0x15)};
+    if (level == u"urgent")
+        return {QColor(0xF8, 0xDF, 0xE3), QColor(0x84, 0x2C, 0x3D)};
+    if (level == u"within")
+        return {QColor(0xE4, 0xF0, 0xE7), QColor(0x29, 0x4F, 0x37)};
+    if (level == u"source")
+        return {QColor(), QColor(0x34, 0x5D, 0x8C)};
+    if (level == u"info")
+        return {QColor(0xEA, 0xF0, 0xF5), QColor(QLatin1String(INK))};
+    return {QColor(), QColor()};
 }
 
 QString soft_colour(const QColor& accent)

@@ -42,6 +42,15 @@ inline constexpr const char* HEADING_STRIP = "#F3EFEC"; // column headings
 inline constexpr const char* ROW_ALTERNATE = "#FBFAF9";
 inline constexpr const char* ROW_SELECTED = "#DBCCE8";
 
+// The looks of guidance levels ("caution", "urgent", "within", "info") and of the "source"
+// link, for details texts and chart bands.
+struct LevelLook
+{
+    QColor background; // invalid: none
+    QColor foreground;
+};
+LevelLook level_look(const QString& level);
+
 // The looks of the application style sheet, set with set_role.
 namespace role {
 inline constexpr const char* HEADER_BAND = "header-band";           // accent background

@@ -1,10 +1,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -141,7 +141,8 @@ TEST_F(TillbrookAppTest, RoutesEveryTitle)
         EXPECT_EQ(section_heading(app), QString::fromUtf8(c.heading));
         // Sections still to come say so.
         auto* note = app.current_section()->findChild<QLabel*>(QStringLiteral("placeholderNote"));
-        const bool built = QStringList{"Contacts", "Appointments"}.contains(c.heading);
+        const bool built =
+            QStringList{"Contacts", "Appointments", "Vitals & Tracking"}.contains(c.heading);
         ASSERT_EQ(note == nullptr, built);
         if (note) {
             EXPECT_EQ(note->text(), QStringLiteral("We will build this page next."));
@@ -549,8 +550,7 @@ TEST_F(TillbrookAppTest, UnfinishedAppointmentOutlivesARestart)
     };
 
     app.open_page(QStringLiteral("Contacts"));
-    QTest::mouseClick(app.current_section()->findChild<QPushButton*>("addButton"),
-                      Qt::LeftButton);
+    QTest::mouseClick(app.current_section()->findChild<QPushButton*>("addButton"), Qt::LeftButton);
     ASSERT_NE(editor(), nullptr);
     choose_member();
     QTest::keyClicks(editor_field("nameField"), QStringLiteral("Grace"));

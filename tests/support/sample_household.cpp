@@ -13,16 +13,19 @@ struct Person
     const char* doctor;
     const char* clinic;
     const char* city;
+    const char* age_group;
 };
 
 constexpr Person PEOPLE[]{
-    {"Margaret Ellis", "Self", "Dr. Priya Natarajan", "Harbourview Family Practice", "Halifax"},
-    {"Thomas Ellis", "Spouse", "Dr. Priya Natarajan", "Harbourview Family Practice", "Halifax"},
-    {"Olivia Ellis", "Daughter", "Dr. Samuel Okafor", "Northside Pediatrics", "Dartmouth"},
-    {"Noah Ellis", "Son", "Dr. Samuel Okafor", "Northside Pediatrics", "Dartmouth"},
-    {"Ruth Ellis", "Mother", "Dr. Helen Brooks", "Bedford Seniors Clinic", "Bedford"},
-    {"Arthur Ellis", "Father", "Dr. Helen Brooks", "Bedford Seniors Clinic", "Bedford"},
-    {"Lily Ellis", "Daughter", "", "", ""},
+    {"Margaret Ellis", "Self", "Dr. Priya Natarajan", "Harbourview Family Practice", "Halifax",
+     "Adult"},
+    {"Thomas Ellis", "Spouse", "Dr. Priya Natarajan", "Harbourview Family Practice", "Halifax",
+     "Adult"},
+    {"Olivia Ellis", "Daughter", "Dr. Samuel Okafor", "Northside Pediatrics", "Dartmouth", "Child"},
+    {"Noah Ellis", "Son", "Dr. Samuel Okafor", "Northside Pediatrics", "Dartmouth", "Child"},
+    {"Ruth Ellis", "Mother", "Dr. Helen Brooks", "Bedford Seniors Clinic", "Bedford", "Senior"},
+    {"Arthur Ellis", "Father", "Dr. Helen Brooks", "Bedford Seniors Clinic", "Bedford", "Senior"},
+    {"Lily Ellis", "Daughter", "", "", "", "Child"},
 };
 
 } // namespace
@@ -34,6 +37,7 @@ std::vector<qint64> save_sample_household(FamilyStore& family)
     for (const Person& p : PEOPLE) {
         ++n;
         Json member = {{"name", p.name},
+                       {"age_group", p.age_group},
                        {"doctor_name", p.doctor},
                        {"doctor_clinic", p.clinic},
                        {"doctor_phone", *p.doctor ? "(902) 555-01" + std::to_string(10 + n) : ""},
@@ -95,5 +99,50 @@ void save_sample_appointments(const FamilyStore& family, const std::vector<qint6
         insert.exec();
         insert.reset();
     }
+    transaction.commit();
+}
+
+void save_sample_readings(const FamilyStore& family, const std::vector<qint64>& members, int weekly)
+{
+    auto db = family.connect();
+    SQLite::Transaction transaction(db);
+    db.exec("UPDATE family_members SET birth_date = '1968-04-02' WHERE id = " +
+            std::to_string(members[0]));
+    db.exec("UPDATE family_members SET birth_date = '2018-09-15' WHERE id = " +
+            std::to_string(members[6]));
+    SQLite::Statement insert(db, "INSERT INTO vital_readings (member_id, date, time, type, "
+                                 "reading, unit, context, notes) VALUES (?,?,?,?,?,?,?,?)");
+    auto add = [&](qint64 member, const QDate& date, const char* time, const char* type,
+                   const QString& reading, const char* unit, const char* context,
+                   const char* notes = "") {
+        insert.bind(1, static_cast<int64_t>(member));
+        insert.bind(2, date.toString(Qt::ISODate).toStdString());
+        insert.bind(3, time);
+        insert.bind(4, type);
+        insert.bind(5, reading.toStdString());
+        insert.bind(6, unit);
+        insert.bind(7, context);
+        insert.bind(8, notes);
+        insert.exec();
+        insert.reset();
+    };
+    const QDate last(2026, 12, 14);
+    for (int week = 0; week < weekly; ++week) {
+        const int systolic = 118 + (week * 7) % 19 + (week % 13 == 0 ? 40 : 0);
+        const int diastolic = 74 + (week * 5) % 11;
+        add(members[0], last.addDays(-7 * week), "07:30", "Blood Pressure",
+            QStringLiteral("%1/%2").arg(systolic).arg(diastolic), "mmHg", "At rest");
+    }
+    for (int day = 0; day < 5; ++day)
+        add(members[6], last.addDays(-day - 20), "19:00", "Temperature",
+            QString::number(37.2 + day * 0.4, 'f', 1), "°C", "", "Given children's fever syrup");
+    add(members[1], last.addDays(-2), "08:00", "Blood Sugar", "5.4", "mmol/L",
+        "Fasting / before meal");
+    add(members[1], last.addDays(-3), "", "Heart Rate", "52", "bpm", "At rest");
+    add(members[4], last.addDays(-4), "09:15", "Oxygen Saturation", "91", "%", "At rest");
+    add(members[4], last.addDays(-5), "09:15", "Blood Sugar", "7.9", "mmol/L", "Other",
+        "After a walk");
+    add(members[5], last.addDays(-6), "", "Weight", "82.4", "kg", "");
+    add(members[5], last.addDays(-8), "", "Peak flow", "420", "L/min", "", "Own type");
     transaction.commit();
 }

@@ -13,3 +13,10 @@ std::vector<qint64> save_sample_household(FamilyStore& family);
 // times (some without), providers, places and statuses.
 void save_sample_appointments(const FamilyStore& family, const std::vector<qint64>& members,
                               int count);
+
+// Readings of the sample household, newest on 2026-12-14: a year of blood pressure for the
+// first member (weekly), a child's temperatures (the seventh member, born 2018), and one
+// reading of every guidance level and of a type of the user's own. `weekly` sets how many
+// blood-pressure readings there are.
+void save_sample_readings(const FamilyStore& family, const std::vector<qint64>& members,
+                          int weekly = 52);
