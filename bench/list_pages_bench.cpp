@@ -1,5 +1,7 @@
-// The appointments page with a large household: building the page (reading, rows, first
-// layout and paint) and one keystroke of search text (filter, reselection, repaint).
+// The list pages with a large household: building the page (reading, rows, first layout and
+// paint) and one keystroke of search text (filter, reselection, repaint), for the appointments
+// page with 5,000 appointments and the readings page with 2,000 readings of one member; and
+// drawing those readings as a chart.
 //
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include <benchmark/benchmark.h>
@@ -12,10 +14,14 @@
 
 #include "appointments/ui/appointments_page.h"
 #include "support/sample_household.h"
+#include "vitals/ui/trend_chart.h"
+#include "vitals/ui/vitals_page.h"
+#include "widgets/choice_combobox.h"
 
 namespace {
 
 constexpr int APPOINTMENTS = 5000;
+constexpr int READINGS = 2000;
 
 struct Household
 {
@@ -25,7 +31,9 @@ struct Household
     Household()
     {
         family.emplace(folder.filePath("family.db"));
-        save_sample_appointments(*family, save_sample_household(*family), APPOINTMENTS);
+        const auto members = save_sample_household(*family);
+        save_sample_appointments(*family, members, APPOINTMENTS);
+        save_sample_readings(*family, members, READINGS);
     }
 };
 
@@ -35,10 +43,10 @@ Household& household()
     return instance;
 }
 
-std::unique_ptr<AppointmentsPage> open_page()
+template <typename Page> std::unique_ptr<Page> open_page()
 {
-    SectionContext context{"Appointments", "Appointments", household().family};
-    auto page = std::make_unique<AppointmentsPage>(context);
+    SectionContext context{"", "", household().family};
+    auto page = std::make_unique<Page>(context);
     page->resize(1280, 800);
     page->show();
     QApplication::processEvents();
@@ -48,7 +56,7 @@ std::unique_ptr<AppointmentsPage> open_page()
 void BM_AppointmentsPageBuild(benchmark::State& state)
 {
     for (auto _ : state) {
-        auto page = open_page();
+        auto page = open_page<AppointmentsPage>();
         benchmark::DoNotOptimize(page.get());
         state.PauseTiming();
         page.reset();
@@ -60,9 +68,9 @@ BENCHMARK(BM_AppointmentsPageBuild)->Unit(benchmark::kMillisecond);
 
 // Alternates between typing one more letter and taking it back, so every iteration is one
 // keystroke that changes what is shown.
-void BM_AppointmentsSearchKeystroke(benchmark::State& state)
+template <typename Page> void search_keystrokes(benchmark::State& state)
 {
-    auto page = open_page();
+    auto page = open_page<Page>();
     QLineEdit* search = page->controls()->search_field();
     const QString typed = QStringLiteral("physio");
     int length = 0;
@@ -76,7 +84,48 @@ void BM_AppointmentsSearchKeystroke(benchmark::State& state)
         benchmark::DoNotOptimize(page->table()->shown_count());
     }
 }
+void BM_AppointmentsSearchKeystroke(benchmark::State& state)
+{
+    search_keystrokes<AppointmentsPage>(state);
+}
 BENCHMARK(BM_AppointmentsSearchKeystroke)->Unit(benchmark::kMillisecond);
+
+void BM_ReadingsPageBuild(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto page = open_page<VitalsPage>();
+        benchmark::DoNotOptimize(page.get());
+        state.PauseTiming();
+        page.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReadingsPageBuild)->Unit(benchmark::kMillisecond);
+
+void BM_ReadingsSearchKeystroke(benchmark::State& state)
+{
+    search_keystrokes<VitalsPage>(state);
+}
+BENCHMARK(BM_ReadingsSearchKeystroke)->Unit(benchmark::kMillisecond);
+
+// Choosing the member and the type draws their 2,000 blood-pressure readings.
+void BM_ReadingsChart(benchmark::State& state)
+{
+    auto page = open_page<VitalsPage>();
+    ControlBar* controls = page->controls();
+    const int pressure = controls->filter_box(1)->findText(QStringLiteral("Blood Pressure"));
+    controls->choose_filter(1, 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        controls->choose_filter(0, 1);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        controls->choose_filter(pressure, 1);
+        page->repaint();
+        benchmark::DoNotOptimize(page->trend_chart()->has_trend());
+    }
+}
+BENCHMARK(BM_ReadingsChart)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

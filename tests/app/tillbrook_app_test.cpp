@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QChart>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -22,12 +23,14 @@
 #include "store/preferences_store.h"
 #include "support/test_support.h"
 #include "support/widget_test_support.h"
+#include "vitals/ui/trend_chart.h"
 #include "widgets/autosave_editor.h"
 #include "widgets/choice_combobox.h"
 #include "widgets/clipboard_support.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/header_band.h"
 #include "widgets/message_boxes.h"
+#include "widgets/record_page.h"
 #include "widgets/section_page.h"
 #include "widgets/style.h"
 
@@ -594,4 +597,44 @@ TEST_F(TillbrookAppTest, UnfinishedAppointmentOutlivesARestart)
     const Json records = AppointmentStore(FamilyStore()).records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(FamilyStore().members()[0]["contacts"][0]["name"], "Grace");
+}
+
+// A new user records a week of blood pressure for an adult, then sees the guidance and the
+// chart.
+TEST_F(TillbrookAppTest, AWeekOfBloodPressureShowsGuidanceAndAChart)
+{
+    FamilyStore().save({{"name", "Ada"}, {"birth_date", "1970-05-01"}});
+    TillbrookApp& app = start();
+    app.open_page(QStringLiteral("Vitals & Tracking"));
+    auto* page = app.current_section();
+    ASSERT_NE(page, nullptr);
+    auto editor = [&] { return page->findChild<AutosaveEditor*>(); };
+    auto field = [&](const char* name) {
+        return editor()->findChild<QWidget*>(QString::fromLatin1(name));
+    };
+    for (int day = 1; day <= 7; ++day) {
+        QTest::mouseClick(page->findChild<QPushButton*>("addButton"), Qt::LeftButton);
+        ASSERT_NE(editor(), nullptr);
+        auto* member = qobject_cast<QComboBox*>(field("memberBox"));
+        member->setCurrentIndex(0);
+        Q_EMIT member->activated(0);
+        qobject_cast<ChoiceCombobox*>(field("typeBox"))->value()->set("Blood Pressure");
+        auto* date = qobject_cast<QLineEdit*>(field("dateField"));
+        date->setText(QStringLiteral("2026-12-0%1").arg(day));
+        QTest::keyClicks(field("readingField"), QStringLiteral("%1/82").arg(124 + day));
+        ASSERT_TRUE(editor()->save());
+        flush_deletions();
+    }
+    auto* member_filter = page->findChild<QComboBox*>("filterBox");
+    auto* type_filter = page->findChild<QComboBox*>("secondFilterBox");
+    member_filter->setCurrentIndex(1);
+    type_filter->setCurrentIndex(type_filter->findText("Blood Pressure"));
+    auto* table = page->findChild<RecordTable*>();
+    ASSERT_EQ(table->shown_count(), 7);
+    table->selectRow(0);
+    EXPECT_TRUE(page->findChild<DetailsPane*>()->text().contains(
+        QStringLiteral("General range guide: Blood pressure is above the usual range")));
+    auto* chart = page->findChild<TrendChart*>();
+    ASSERT_TRUE(chart->has_trend());
+    EXPECT_EQ(chart->chart()->title(), QStringLiteral("Blood Pressure (mmHg)"));
 }

@@ -8,7 +8,6 @@
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
-#include <QScatterSeries>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -154,35 +153,39 @@ void TrendChart::show_trend(const std::optional<Trend>& trend, const QString& ti
 
     for (size_t i = 0; i < trend->series.size(); ++i) {
         const TrendSeries& data = trend->series[i];
+        QList<QPointF> points;
+        points.reserve(static_cast<qsizetype>(data.points.size()));
+        for (const TrendPoint& point : data.points)
+            points.append({static_cast<qreal>(point.when.toMSecsSinceEpoch()), point.value});
         auto* line = new QLineSeries;
-        auto* dots = new QScatterSeries;
         line->setName(data.name);
         line->setPen(QPen(LINE_COLOURS[i % 2], 2));
-        dots->setColor(LINE_COLOURS[i % 2]);
-        dots->setBorderColor(LINE_COLOURS[i % 2]);
-        dots->setMarkerSize(data.points.size() > 60 ? 4 : 7);
-        for (const TrendPoint& point : data.points) {
-            line->append(static_cast<qreal>(point.when.toMSecsSinceEpoch()), point.value);
-            dots->append(static_cast<qreal>(point.when.toMSecsSinceEpoch()), point.value);
-        }
+        // Dots mark each reading while they can still be told apart.
+        line->setPointsVisible(points.size() <= 120);
+        line->append(points); // at once: one update instead of one per point
         m_chart->addSeries(line);
-        m_chart->addSeries(dots);
-        for (QXYSeries* series : {static_cast<QXYSeries*>(line), static_cast<QXYSeries*>(dots)}) {
-            series->attachAxis(time_axis);
-            series->attachAxis(value_axis);
-        }
-        m_chart->legend()->markers(dots).first()->setVisible(false);
+        line->attachAxis(time_axis);
+        line->attachAxis(value_axis);
+        // Pointing anywhere near the line shows the nearest reading, not a value in between.
         const QString name = data.name;
         const QString unit = trend->unit;
-        auto hovered = [this, name, unit](const QPointF& at, bool state) {
-            if (!state)
-                return;
-            const QDateTime when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(at.x()));
-            m_pointed->setText(name + QStringLiteral(": ") + number_text(at.y()) + u' ' + unit +
-                               QStringLiteral(" on ") +
-                               QLocale::c().toString(when, QStringLiteral("yyyy-MM-dd hh:mm AP")));
-        };
-        connect(dots, &QScatterSeries::hovered, this, hovered);
+        connect(line, &QLineSeries::hovered, this,
+                [this, name, unit, points](const QPointF& at, bool state) {
+                    if (!state || points.isEmpty())
+                        return;
+                    auto next =
+                        std::lower_bound(points.begin(), points.end(), at.x(),
+                                         [](const QPointF& p, qreal x) { return p.x() < x; });
+                    if (next == points.end() ||
+                        (next != points.begin() && at.x() - (next - 1)->x() < next->x() - at.x()))
+                        --next;
+                    const QDateTime when =
+                        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(next->x()));
+                    m_pointed->setText(
+                        name + QStringLiteral(": ") + number_text(next->y()) + u' ' + unit +
+                        QStringLiteral(" on ") +
+                        QLocale::c().toString(when, QStringLiteral("yyyy-MM-dd hh:mm AP")));
+                });
     }
     m_pointed->setText(QStringLiteral("Point at a reading to see its value."));
 }

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "common/text.h"
+#include "support/test_support.h"
+#include "vitals/vitals_guidance.h"
+#include "vitals/vitals_view.h"
+
+namespace {
+
+const Json ADULT = {{"id", 1}, {"birth_date", "1970-01-01"}};
+const Json CHILD = {{"id", 1}, {"birth_date", "2019-01-01"}};
+
+Json reading(const char* date, const char* time, const char* type, const char* value,
+             const char* unit, int member = 1)
+{
+    return {{"member_id", member}, {"date", date}, {"time", time},        {"type", type},
+            {"reading", value},    {"unit", unit}, {"context", "At rest"}};
+}
+
+std::vector<double> values(const TrendSeries& series)
+{
+    std::vector<double> out;
+    for (const TrendPoint& point : series.points)
+        out.push_back(point.value);
+    return out;
+}
+
+} // namespace
+
+TEST(VitalsView, TypeChoicesListKnownTypesThenOthersOnce)
+{
+    const Json records = {reading("2026-01-03", "", "Peak flow", "400", "L/min"),
+                          reading("2026-01-02", "", "Weight", "80", "kg"),
+                          reading("2026-01-01", "", "Mood", "good", ""),
+                          reading("2025-12-31", "", "Peak flow", "390", "L/min")};
+    EXPECT_EQ(type_choices(records),
+              (QStringList{"Blood Pressure", "Blood Sugar", "Heart Rate", "Temperature", "Weight",
+                           "Oxygen Saturation", "Other", "Peak flow", "Mood"}));
+    const QStringList hours = quarter_hours_24();
+    ASSERT_EQ(hours.size(), 96);
+    EXPECT_EQ(hours.first(), QStringLiteral("00:00"));
+    EXPECT_EQ(hours[34], QStringLiteral("08:30"));
+    EXPECT_EQ(hours.last(), QStringLiteral("23:45"));
+}
+
+TEST(VitalsView, DetailsPutTheGuidanceInItsLookAndTheLinkOnlyWhereThereIsASource)
+{
+    const struct
+    {
+        const char* label;
+        Json record;
+        Json member;
+        const char* level;
+        const char* title;
+        bool link;
+    } cases[] = {
+        {"no birth date nor age group", reading("2026-01-01", "", "Heart Rate", "70", "bpm"),
+         Json::object(), "info", "Personal guidance needed", true},
+        {"weight", reading("2026-01-01", "", "Weight", "80", "kg"), ADULT, "info",
+         "No automatic range", false},
+        {"high pressure", reading("2026-01-01", "07:05", "Blood Pressure", "150/95", "mmHg"), ADULT,
+         "caution", "Blood pressure is above the usual range", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<DetailsPiece> pieces = vital_details(c.record, c.member);
+        ASSERT_GE(pieces.size(), 3u);
+        EXPECT_EQ(pieces[1].style, QString::fromUtf8(c.level));
+        EXPECT_EQ(pieces[1].text,
+                  QStringLiteral("General range guide: ") + c.title + QStringLiteral("\n\n"));
+        const bool linked = std::any_of(pieces.begin(), pieces.end(), [](const DetailsPiece& p) {
+            return p.style == u"source" && p.text.endsWith(QStringLiteral(" (open guidance)"));
+        });
+        EXPECT_EQ(linked, c.link);
+    }
+    const QString text = details_text(vital_details(cases[2].record, ADULT));
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8(vitals_guidance::REFERENCE)));
+    EXPECT_TRUE(text.contains(QStringLiteral("Date: 2026-01-01\nTime: 07:05 AM\n\n")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Context:\nAt rest\n\nNotes:\nNot entered")));
+}
+
+TEST(VitalsView, BloodPressureDrawsTwoSeriesInDateOrderSkippingWhatIsNotANumber)
+{
+    const Json records = {
+        reading("2026-03-02", "08:00", "Blood Pressure", "130/85", "mmHg"),
+        reading("2026-03-02", "", "Blood Pressure", "128/82", "mmHg"),
+        reading("2026-03-01", "21:00", "Blood Pressure", "high", "mmHg"),
+        reading("2026-03-01", "07:00", "Blood Pressure", "120/80", "mmHg"),
+        reading("2026-02-28", "", "Blood Pressure", "140/90", "mmHg", 2),
+        reading("2026-02-27", "", "Heart Rate", "70", "bpm"),
+        reading("not a date", "", "Blood Pressure", "110/70", "mmHg"),
+    };
+    const auto trend =
+        trend_of(records, QStringLiteral("1"), QStringLiteral("Blood Pressure"), ADULT);
+    ASSERT_TRUE(trend.has_value());
+    EXPECT_EQ(trend->unit, QStringLiteral("mmHg"));
+    ASSERT_EQ(trend->series.size(), 2u);
+    EXPECT_EQ(values(trend->series[0]), (std::vector<double>{120, 130, 128}));
+    EXPECT_EQ(values(trend->series[1]), (std::vector<double>{80, 85, 82}));
+    EXPECT_FALSE(trend->bands.empty());
+
+    EXPECT_TRUE(trend_of(records, "1", "Blood Pressure", CHILD)->bands.empty())
+        << "adult ranges are not shaded for a child";
+    EXPECT_FALSE(trend_of(records, "3", "Blood Pressure", ADULT).has_value());
+    EXPECT_FALSE(
+        trend_of({reading("2026-01-01", "", "Mood", "good", "")}, "1", "Mood", ADULT).has_value());
+}
+
+TEST(VitalsView, ReadingsAreDrawnInTheNewestReadingsUnit)
+{
+    const Json temperatures = {reading("2026-01-03", "", "Temperature", "100.4", "°F"),
+                               reading("2026-01-02", "", "Temperature", "37", "°C"),
+                               reading("2026-01-01", "", "Temperature", "36", "Kelvin?")};
+    const auto fahrenheit = trend_of(temperatures, "1", "Temperature", ADULT);
+    ASSERT_TRUE(fahrenheit.has_value());
+    EXPECT_EQ(fahrenheit->unit, QStringLiteral("°F"));
+    ASSERT_EQ(fahrenheit->series[0].points.size(), 2u);
+    EXPECT_NEAR(fahrenheit->series[0].points[0].value, 98.6, 1e-9);
+    EXPECT_NEAR(fahrenheit->series[0].points[1].value, 100.4, 1e-9);
+    // The fever band moves with the unit: 38 °C is 100.4 °F.
+    bool fever = false;
+    for (const auto& band : fahrenheit->bands)
+        fever = fever ||
+                (std::string_view(band.level) == "caution" && std::abs(band.low - 100.4) < 1e-9);
+    EXPECT_TRUE(fever);
+
+    const Json sugars = {reading("2026-01-02", "", "Blood Sugar", "5.5", "mmol/L"),
+                         reading("2026-01-01", "", "Blood Sugar", "126", "mg/dL")};
+    EXPECT_EQ(values(trend_of(sugars, "1", "Blood Sugar", ADULT)->series[0]),
+              (std::vector<double>{7, 5.5}));
+}
+
+// The shaded bands follow the comparisons: a reading in the middle of a band gets the band's
+// level.
+TEST(VitalsView, EveryBandAgreesWithTheGuidance)
+{
+    const struct
+    {
+        const char* type;
+        const char* unit;
+        const char* context;
+    } types[] = {{"Blood Pressure", "mmHg", "At rest"},
+                 {"Blood Sugar", "mmol/L", "Fasting / before meal"},
+                 {"Heart Rate", "bpm", "At rest"},
+                 {"Temperature", "°C", ""},
+                 {"Oxygen Saturation", "%", ""}};
+    for (const auto& t : types) {
+        const auto bands = vitals_guidance::chart_bands(QString::fromUtf8(t.type));
+        ASSERT_FALSE(bands.empty()) << t.type;
+        for (const auto& band : bands) {
+            const double middle = (band.low + band.high) / 2;
+            QString value = QString::number(middle, 'f', 2);
+            if (std::string_view(t.type) == "Blood Pressure")
+                value += QStringLiteral("/70");
+            Json record = reading("2026-01-01", "", t.type, value.toUtf8().constData(), t.unit);
+            record["context"] = t.context;
+            EXPECT_EQ(vitals_guidance::guidance(record, ADULT).level, QString::fromUtf8(band.level))
+                << t.type << " at " << middle;
+        }
+    }
+    EXPECT_TRUE(vitals_guidance::chart_bands(QStringLiteral("Weight")).empty());
+}
