@@ -52,7 +52,7 @@ VitalsPage::VitalsPage(const SectionContext& context, QWidget* parent)
     auto* remove = details()->add_button(QStringLiteral("Delete reading"),
                                          QStringLiteral("deleteReading"), style::role::ROSE_BUTTON);
     m_chart = new TrendChart;
-    add_below_table(m_chart, 2);
+    add_below_table(m_chart, 3);
     show_details();
 
     if (!context.family || !boxes::report_errors(this, QStringLiteral("Cannot load readings"), [&] {
