@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-build}
 SIZE_MB=${2:-500}
 BENCH="$BUILD_DIR/bench_backup_bench"
-[ -x "$BENCH" ] || { echo "Build first: $BENCH is missing" >&2; exit 1; }
+[ -x "$BENCH" ] || { echo "Build first: make bench (then $BENCH is there)" >&2; exit 1; }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tillbrook-bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
