@@ -37,7 +37,7 @@ run: build
 test: build
 	@cd $(BUILD_DIR) && XDG_RUNTIME_DIR=$(RUNTIME_DIR) QT_QPA_PLATFORM=offscreen \
 		ctest --output-on-failure -j $(JOBS) --timeout 300 > ctest.log 2>&1; \
-		status=$$?; grep -v -E '^ +Start +[0-9]+:|^[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' ctest.log; \
+		status=$$?; grep -v -E '^ +Start +[0-9]+:|^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' ctest.log; \
 		exit $$status
 
 bench: configure

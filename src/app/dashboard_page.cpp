@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 
 #include "store/greeting.h"
+#include "widgets/accessibility.h"
 #include "widgets/header_band.h"
 #include "widgets/style.h"
 
@@ -61,6 +62,7 @@ public:
     {
         setObjectName(QStringLiteral("brandMark"));
         setFixedSize(56, 56);
+        accessibility::mark_decorative(this);
     }
 
 protected:
@@ -125,6 +127,7 @@ DashboardCard::DashboardCard(const DashboardCardSpec& spec, bool wide, QWidget* 
     strip->setFixedHeight(5);
     style::fill_colour(strip, QColor(style::soft_colour(QColor(QLatin1String(spec.accent)))));
     column->addWidget(strip);
+    accessibility::mark_decorative(strip);
 
     auto* body = new QWidget(this);
     auto* body_layout = new QVBoxLayout(body);
@@ -136,6 +139,7 @@ DashboardCard::DashboardCard(const DashboardCardSpec& spec, bool wide, QWidget* 
     auto* icon = make_label(QString::fromUtf8(spec.icon), body, 15, true, spec.accent, "cardIcon");
     icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     heading->addWidget(icon, 0, Qt::AlignTop);
+    accessibility::mark_decorative(icon);
     m_title = make_label(QString::fromUtf8(spec.title), body, 11, true, style::INK, "cardTitle");
     m_title->setWordWrap(true);
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -158,10 +162,20 @@ DashboardCard::DashboardCard(const DashboardCardSpec& spec, bool wide, QWidget* 
     column->addWidget(body, 1);
 
     if (!wide) {
+        // Read as a button named by its title, with its description.
+        setAccessibleName(QString::fromUtf8(spec.title));
+        setAccessibleDescription(QString::fromUtf8(spec.description));
+        accessibility::mark_pressable(this);
         // Every part of the card opens it, not only its border.
         for (QWidget* child : findChildren<QWidget*>())
             child->installEventFilter(this);
     }
+}
+
+void DashboardCard::press()
+{
+    if (!m_wide)
+        Q_EMIT activated(m_destination);
 }
 
 bool DashboardCard::handle_mouse(QEvent* event)

@@ -41,6 +41,8 @@ public:
     QWidget* inner() const { return m_inner; }
 
     QSize sizeHint() const override;
+    // Opens the card's destination, as a click does (a screen reader's press action).
+    Q_INVOKABLE void press();
 
 Q_SIGNALS:
     void activated(const QString& destination);

@@ -10,6 +10,7 @@
 #include "app/dashboard_page.h"
 #include "app/routes.h"
 #include "common/text.h"
+#include "widgets/accessibility.h"
 #include "widgets/clipboard_support.h"
 #include "widgets/message_boxes.h"
 #include "widgets/placeholder_page.h"
@@ -31,6 +32,7 @@ void TillbrookApp::start_up()
 
     // Program-wide behaviour that also reaches windows made later.
     ClipboardSupport::install(qApp);
+    accessibility::install();
     WheelGuard::install(qApp);
     style::install_application_style();
 
@@ -57,6 +59,7 @@ void TillbrookApp::start_up()
     m_home = new QWidget(m_stack);
     m_home->setObjectName(QStringLiteral("dashboardFrame"));
     m_home->setFocusPolicy(Qt::StrongFocus);
+    m_home->setAccessibleName(QStringLiteral("Home"));
     auto* home_layout = new QVBoxLayout(m_home);
     home_layout->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_home);
@@ -109,7 +112,8 @@ void TillbrookApp::open_page(const QString& title)
     setWindowTitle(context.heading + QStringLiteral(" \u2014 Tillbrook PHR"));
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
-    page->setFocus();
+    accessibility::focus_first_control(page);
+    accessibility::announce_title(this);
     Q_EMIT section_opened(title);
 }
 
@@ -133,6 +137,7 @@ void TillbrookApp::close_section()
     page->deleteLater();
     m_home->setFocus();
     setWindowTitle(QString::fromUtf8(WINDOW_TITLE));
+    accessibility::announce_title(this);
     m_dashboard->update_home_clock();
     Q_EMIT section_closed();
 }

@@ -1,6 +1,8 @@
 #include "widgets/placeholder_page.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "widgets/style.h"
@@ -17,7 +19,10 @@ PlaceholderPage::PlaceholderPage(const QString& title, QWidget* parent, const QS
     heading->setObjectName(QStringLiteral("placeholderTitle"));
     heading->setWordWrap(true);
     style::style_label(heading, 28, true);
-    column->addWidget(heading);
+    auto* top = new QHBoxLayout;
+    top->addWidget(heading, 1);
+    top->addWidget(make_home_button(this), 0, Qt::AlignTop);
+    column->addLayout(top);
 
     auto* note_label = new QLabel(note, this);
     note_label->setObjectName(QStringLiteral("placeholderNote"));

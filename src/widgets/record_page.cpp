@@ -119,6 +119,7 @@ RecordListPage::RecordListPage(const RecordPageTexts& texts, QWidget* parent)
 
     m_header = new HeaderBand(texts.title, texts.description, this, 23);
     m_header->description_label()->setFont(style::font(12));
+    m_header->trailing()->addWidget(make_home_button(m_header), 0, Qt::AlignTop);
     column->addWidget(m_header);
 
     m_body = new QWidget(this);

@@ -1,5 +1,10 @@
 #include "widgets/section_page.h"
 
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include "widgets/style.h"
+
 SectionPage::SectionPage(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -18,4 +23,24 @@ bool SectionPage::store_unfinished()
 void SectionPage::handle_window_close()
 {
     Q_EMIT close_requested();
+}
+
+QPushButton* SectionPage::make_home_button(QWidget* parent)
+{
+    auto* home = new QPushButton(QStringLiteral("← Home"), parent);
+    home->setObjectName(QStringLiteral("homeButton"));
+    home->setAccessibleName(QStringLiteral("Back to the home screen"));
+    home->setToolTip(QStringLiteral("Back to the home screen (Esc)"));
+    style::style_secondary_button(home, 11);
+    connect(home, &QPushButton::clicked, this, &SectionPage::close_requested);
+    return home;
+}
+
+void SectionPage::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        Q_EMIT close_requested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

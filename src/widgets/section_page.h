@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QPushButton;
+
 // What the main window needs of every section it hosts. A section page is built when its
 // section opens and destroyed when it closes; it talks to the shell only through these
 // questions and signals.
@@ -21,9 +23,16 @@ public:
     // with steps of its own may go back a step instead.
     virtual void handle_window_close();
 
+    // A "Home" button for the page's header: it asks to leave the section.
+    QPushButton* make_home_button(QWidget* parent);
+
 Q_SIGNALS:
     // The page asks to leave its section (a close button, a child window's close).
     void close_requested();
     // The page asks for another section by its route title (help links, the weather card).
     void open_requested(const QString& title);
+
+protected:
+    // Escape leaves the section, as the Home button does.
+    void keyPressEvent(QKeyEvent* event) override;
 };

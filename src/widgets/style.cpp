@@ -155,9 +155,11 @@ QString soft_colour(const QColor& accent)
 QFont font(double points, bool bold)
 {
     QFont f(QString::fromLatin1(FONT_FAMILY));
-    // Stable metrics where Segoe UI is missing.
-    f.setFamilies({QString::fromLatin1(FONT_FAMILY), QStringLiteral("Noto Sans"),
-                   QStringLiteral("DejaVu Sans")});
+    // Stable metrics where Segoe UI is missing (DejaVu Sans, as the layouts were measured
+    // with); Noto then supplies the scripts DejaVu lacks (Chinese, Hindi, Arabic, ...).
+    f.setFamilies({QString::fromLatin1(FONT_FAMILY), QStringLiteral("DejaVu Sans"),
+                   QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),
+                   QStringLiteral("Noto Sans Devanagari"), QStringLiteral("Noto Sans Arabic")});
     f.setPointSizeF(points * g_text_scale);
     f.setBold(bold);
     return f;

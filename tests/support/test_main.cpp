@@ -3,6 +3,7 @@
 
 #include <clocale>
 
+#include "widgets/accessibility.h"
 #include "widgets/style.h"
 
 int main(int argc, char** argv)
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // Widgets are tested in the looks the program gives them.
     style::install_application_style();
+    accessibility::install();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
