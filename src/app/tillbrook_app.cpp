@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -26,6 +27,24 @@ TillbrookApp::TillbrookApp(StartMode mode, QWidget* parent) : QMainWindow(parent
 
 TillbrookApp::~TillbrookApp() = default;
 
+namespace {
+
+// A waiting cursor while the family records are opened (another program may hold them).
+struct BusyCursor
+{
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+QString database_path()
+{
+    return QDir(DatabaseFile::default_data_folder()).filePath(QStringLiteral("family.db"));
+}
+
+} // namespace
+
 void TillbrookApp::start_up()
 {
     show();
@@ -37,13 +56,17 @@ void TillbrookApp::start_up()
     style::install_application_style();
 
     m_preferences = DEFAULTS;
+    // The window paints before the records are opened, which may wait on another program.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     try {
+        const BusyCursor busy;
         FamilyStore family;
         m_preferences_store.emplace(family);
         m_preferences = m_preferences_store->load();
         install_appearance(this, m_preferences);
     } catch (const std::exception& e) {
-        boxes::show_error(this, QStringLiteral("Preferences could not be loaded"), qs(e.what()));
+        boxes::show_error(this, QStringLiteral("Preferences could not be loaded"),
+                          database_problem(qs(e.what()), database_path()));
     }
 
     setWindowTitle(QString::fromUtf8(WINDOW_TITLE));
@@ -91,9 +114,11 @@ void TillbrookApp::open_page(const QString& title)
     SectionContext context{title, route.heading ? QString::fromUtf8(route.heading) : title, {}};
     if (route.needs_records) {
         try {
+            const BusyCursor busy;
             context.family.emplace();
         } catch (const std::exception& e) {
-            boxes::show_error(this, QStringLiteral("Cannot open family records"), qs(e.what()));
+            boxes::show_error(this, QStringLiteral("Cannot open family records"),
+                              database_problem(qs(e.what()), database_path()));
             return;
         }
     }

@@ -86,3 +86,20 @@ void DatabaseFile::open()
         make_private_file(m_path);
     ensure_schema(db);
 }
+
+QString database_problem(const QString& error, const QString& path)
+{
+    const QString details = QStringLiteral("\n\nDetails: ") + error;
+    const QString lower = error.toLower();
+    if (lower.contains(u"locked") || lower.contains(u"busy"))
+        return QStringLiteral("Another program is using %1. Close it and try again.").arg(path) +
+               details;
+    if (lower.contains(u"not a database") || lower.contains(u"malformed") ||
+        lower.contains(u"corrupt"))
+        return QStringLiteral("%1 is damaged and cannot be read. The family records can be "
+                              "restored from a backup in Backup & Restore; the safety backups "
+                              "made before each restore are in %2.")
+                   .arg(path, QDir(QFileInfo(path).absolutePath()).filePath("safety_backups")) +
+               details;
+    return error;
+}

@@ -32,6 +32,11 @@ private:
     QString m_path;
 };
 
+// The text shown when the family records at `path` cannot be opened: what the user can do
+// about a locked or damaged file, with the database's own message kept at the end; any other
+// error's message as it is.
+QString database_problem(const QString& error, const QString& path);
+
 // Creates a folder and its parents; owner-only (0700) on POSIX because it holds health data.
 void make_private_folder(const QString& folder);
 // Restricts a file to its owner (0600) on POSIX.

@@ -120,6 +120,21 @@ QString application_style_sheet(const QString& accent)
                             "QFrame[role=\"%1\"] QLabel { border: none; }\n")
                  .arg(QLatin1String(role::DETAILS_BOX), QLatin1String(PANEL),
                       QLatin1String(PANEL_BORDER), QLatin1String(INK));
+    // Calm scroll bars: a pale track and a rounded handle, no arrow buttons.
+    sheet += QStringLiteral(
+                 "QScrollBar:vertical { background: %1; width: 12px; margin: 0px; border: none; }"
+                 "QScrollBar:horizontal { background: %1; height: 12px; margin: 0px;"
+                 " border: none; }"
+                 "QScrollBar::handle:vertical { background: %2; min-height: 28px;"
+                 " border-radius: 4px; margin: 2px; }"
+                 "QScrollBar::handle:horizontal { background: %2; min-width: 28px;"
+                 " border-radius: 4px; margin: 2px; }"
+                 "QScrollBar::handle:hover { background: %3; }"
+                 "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px;"
+                 " border: none; background: none; }"
+                 "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
+                 .arg(QLatin1String(HEADING_STRIP), QLatin1String(SCROLL_HANDLE),
+                      QLatin1String(SCROLL_HANDLE_HOVER));
     // Rows sized for the text in every tree and table of the program.
     sheet += QStringLiteral("QTreeView::item { height: %1px; }\n").arg(tree_row_height());
     return sheet;

@@ -41,6 +41,8 @@ inline constexpr const char* PANEL_BORDER = "#E6E8EB";
 inline constexpr const char* HEADING_STRIP = "#F3EFEC"; // column headings
 inline constexpr const char* ROW_ALTERNATE = "#FBFAF9";
 inline constexpr const char* ROW_SELECTED = "#DBCCE8";
+inline constexpr const char* SCROLL_HANDLE = "#D3CAC4";
+inline constexpr const char* SCROLL_HANDLE_HOVER = "#B9AEA7";
 
 // The looks of guidance levels ("caution", "urgent", "within", "info") and of the "source"
 // link, for details texts and chart bands.

@@ -283,6 +283,32 @@ TEST_F(TillbrookAppTest, SectionNeedingRecordsShowsErrorWhenTheyCannotBeOpened)
     EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
+TEST_F(TillbrookAppTest, ADamagedFileIsNamedWithWhatToDo)
+{
+    const QString db = QDir(data_folder()).filePath("family.db");
+    {
+        FamilyStore family;
+    }
+    QFile file(db);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+
+    MessageBoxScript boxes;
+    TillbrookApp& app = start();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Preferences could not be loaded"));
+    EXPECT_TRUE(boxes.shown[0].text.startsWith(db + QStringLiteral(" is damaged")));
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("Backup & Restore")));
+    EXPECT_TRUE(boxes.shown[0].text.endsWith(QStringLiteral("file is not a database")));
+
+    app.open_page(QStringLiteral("Contacts"));
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].title, QStringLiteral("Cannot open family records"));
+    EXPECT_TRUE(boxes.shown[1].text.startsWith(db + QStringLiteral(" is damaged")));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the waiting cursor is gone";
+}
+
 TEST_F(TillbrookAppTest, UnreadablePreferencesShowErrorAndRunOnDefaults)
 {
     {

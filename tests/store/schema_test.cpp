@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include "store/database.h"
+
 #include "common/text.h"
 #include "store/family_store.h"
 #include "store/schema.h"
@@ -165,4 +167,29 @@ TEST_F(SchemaTest, EveryProfileSaveIsLoggedFromTheFirstStart)
         EXPECT_EQ(q.getColumn(1).getString().size(), 19u) << "YYYY-MM-DD HH:MM:SS";
     }
     EXPECT_EQ(rows, 3);
+}
+
+TEST(DatabaseProblem, SaysWhatTheUserCanDoAndKeepsTheDatabasesWords)
+{
+    const QString path = QStringLiteral("/home/ada/TillbrookPHRData/family.db");
+    const struct
+    {
+        const char* error;
+        const char* starts;
+    } cases[] = {
+        {"database is locked",
+         "Another program is using /home/ada/TillbrookPHRData/family.db. Close it and try again."},
+        {"file is not a database",
+         "/home/ada/TillbrookPHRData/family.db is damaged and cannot be read. The family records "
+         "can be restored from a backup in Backup & Restore; the safety backups made before each "
+         "restore are in /home/ada/TillbrookPHRData/safety_backups."},
+        {"database disk image is malformed", "/home/ada/TillbrookPHRData/family.db is damaged"},
+    };
+    for (const auto& c : cases) {
+        const QString text = database_problem(QString::fromUtf8(c.error), path);
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.starts))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("Details: ") + c.error)) << text.toStdString();
+    }
+    EXPECT_EQ(database_problem(QStringLiteral("disk I/O error"), path),
+              QStringLiteral("disk I/O error"));
 }
