@@ -129,10 +129,3 @@ QStringList location_suggestions(const Json& members, const Json& records, const
     });
     return kept;
 }
-
-QString first_unfinished_key(const Json& drafts)
-{
-    for (const auto& [key, entry] : drafts.items())
-        return QString::fromStdString(key);
-    return {};
-}

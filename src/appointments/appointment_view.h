@@ -26,7 +26,3 @@ QStringList provider_suggestions(const Json& members);
 // without empty or repeated ones, sorted regardless of case.
 QStringList location_suggestions(const Json& members, const Json& records, const Json& drafts,
                                  const QString& start_location);
-
-// What "Continue unfinished appointment" opens: the key of the first unfinished entry (its
-// record's id, "new", or a key whose appointment is gone), or empty when there is none.
-QString first_unfinished_key(const Json& drafts);

@@ -168,3 +168,19 @@ void delete_entry(const FamilyStore& store, const EntryTables& tables, qint64 id
     delete_draft(db, tables, QString::number(id));
     transaction.commit();
 }
+
+QString first_unfinished_key(const Json& drafts)
+{
+    for (const auto& [key, entry] : drafts.items())
+        return QString::fromStdString(key);
+    return {};
+}
+
+UnfinishedTarget unfinished_target(const QString& key, bool listed)
+{
+    if (listed)
+        return {key.toLongLong(), {}};
+    if (key == u"new")
+        return {};
+    return {std::nullopt, key};
+}

@@ -27,6 +27,19 @@ Json entry_records(const FamilyStore& store, const EntryTables& tables, const ch
 // Unfinished entries as an object from key to decoded fields, in first-stored order.
 Json entry_drafts(const FamilyStore& store, const EntryTables& tables);
 
+// The key of the first unfinished entry in stored order ("new", an entry's id, or the key of
+// an entry whose row is gone), or empty when there is none.
+QString first_unfinished_key(const Json& drafts);
+
+// What continuing an unfinished entry opens: the entry with this id when it is listed, a new
+// entry for "new", and for a key whose row is gone a new entry kept under that key.
+struct UnfinishedTarget
+{
+    std::optional<qint64> id;
+    QString draft_key;
+};
+UnfinishedTarget unfinished_target(const QString& key, bool listed);
+
 // Inserts the unfinished entry or replaces its fields, keeping its place in the order.
 void save_entry_draft(const FamilyStore& store, const EntryTables& tables, const QString& key,
                       const Json& fields);

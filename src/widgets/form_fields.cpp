@@ -8,7 +8,9 @@
 #include <QPushButton>
 
 #include "common/observed_text.h"
+#include "common/text.h"
 #include "widgets/birthday_picker.h"
+#include "widgets/choice_combobox.h"
 #include "widgets/style.h"
 
 namespace form {
@@ -121,6 +123,29 @@ QWidget* date_field(ObservedText* value, QWidget* parent, const QString& date_la
     if (field_out)
         *field_out = field;
     return row;
+}
+
+ChoiceCombobox* member_box(const Json& members, ObservedText* member_id, QWidget* parent,
+                           int width_chars)
+{
+    QStringList names;
+    QStringList ids;
+    for (const Json& member : members) {
+        names << text_field(member, "name");
+        ids << text_field(member, "id");
+    }
+    ChoiceCombobox::Options options;
+    options.read_only = true;
+    options.width_chars = width_chars;
+    options.values = names;
+    auto* box = new ChoiceCombobox(parent, nullptr, options);
+    box->setObjectName(QStringLiteral("memberBox"));
+    box->setCurrentIndex(static_cast<int>(ids.indexOf(member_id->value())));
+    QObject::connect(box, &QComboBox::activated, member_id, [member_id, ids](int position) {
+        if (position >= 0 && position < ids.size())
+            member_id->set(ids[position]);
+    });
+    return box;
 }
 
 void format_on_leaving(QLineEdit* field, QString (*format)(const QString&))

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include "common/json.h"
+
+class ChoiceCombobox;
 class ObservedText;
 #include <QLabel>
 class QLineEdit;
@@ -27,6 +30,12 @@ QPlainTextEdit* text_area(ObservedText* value, QWidget* parent, int lines, int w
 // field is `*field_out` when asked for.
 QWidget* date_field(ObservedText* value, QWidget* parent, const QString& date_label,
                     QLineEdit** field_out = nullptr);
+
+// A read-only choice of the family's members (records by id, as read), bound to a member id
+// kept as text. Names may repeat, so the choice goes by position, never by name; the member
+// whose id the value holds is shown chosen.
+ChoiceCombobox* member_box(const Json& members, ObservedText* member_id, QWidget* parent,
+                           int width_chars);
 
 // Replaces the field's text by `format(text)` whenever it loses the keyboard focus.
 void format_on_leaving(QLineEdit* field, QString (*format)(const QString&));

@@ -38,8 +38,8 @@ ChoiceCombobox* choice_box(QWidget* parent, ObservedText* value, const QStringLi
 } // namespace
 
 AppointmentEditor::AppointmentEditor(QWidget* owner, const Setup& setup)
-    : AutosaveEditor(owner, editor_texts()),
-      m_store(setup.store), m_key(setup.key), m_record_id(setup.record_id)
+    : AutosaveEditor(owner, editor_texts()), m_store(setup.store), m_key(setup.key),
+      m_record_id(setup.record_id)
 {
     setObjectName(QStringLiteral("appointmentEditor"));
     for (const char* key : APPOINTMENT_FIELDS) {
@@ -60,21 +60,7 @@ AppointmentEditor::AppointmentEditor(QWidget* owner, const Setup& setup)
         grid->setRowMinimumHeight(row * 2 + 1, 40);
     };
 
-    // Names may repeat, so the member is chosen by position and stored as its id.
-    QStringList names;
-    QStringList ids;
-    for (const Json& member : setup.members) {
-        names << text_field(member, "name");
-        ids << text_field(member, "id");
-    }
-    ObservedText* member_id = field("member_id");
-    auto* member_box = choice_box(this, nullptr, names, true);
-    member_box->setObjectName(QStringLiteral("memberBox"));
-    member_box->setCurrentIndex(static_cast<int>(ids.indexOf(member_id->value())));
-    connect(member_box, &QComboBox::activated, this, [member_id, ids](int position) {
-        if (position >= 0 && position < ids.size())
-            member_id->set(ids[position]);
-    });
+    auto* member_box = form::member_box(setup.members, field("member_id"), this, 22);
     place(0, 0, QStringLiteral("Family member *"), member_box);
 
     auto* reason = form::line_edit(field("reason"), this, 28);

@@ -6,6 +6,7 @@
 #include "appointments/ui/appointment_editor.h"
 #include "common/dates.h"
 #include "common/text.h"
+#include "store/entry_tables.h"
 #include "widgets/message_boxes.h"
 
 namespace {
@@ -122,12 +123,8 @@ void AppointmentsPage::continue_unfinished()
     const QString key = first_unfinished_key(m_drafts);
     if (key.isEmpty())
         return;
-    if (record_of(key))
-        open_editor(key.toLongLong());
-    else if (key == u"new")
-        open_editor();
-    else
-        open_editor(std::nullopt, key); // its appointment is gone: continued as a new one
+    const UnfinishedTarget target = unfinished_target(key, record_of(key) != nullptr);
+    open_editor(target.id, target.draft_key);
 }
 
 void AppointmentsPage::open_editor(std::optional<qint64> id, const QString& draft_key)

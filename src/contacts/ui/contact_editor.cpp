@@ -50,24 +50,7 @@ ContactEditor::ContactEditor(QWidget* owner, ContactEntryStore store, const Json
         ++row;
     };
 
-    // Names may repeat, so the member is chosen by position and stored as its id.
-    QStringList names;
-    QStringList ids;
-    for (const Json& member : members) {
-        names << text_field(member, "name");
-        ids << text_field(member, "id");
-    }
-    ChoiceCombobox::Options member_options;
-    member_options.read_only = true;
-    member_options.width_chars = 32;
-    member_options.values = names;
-    auto* member_box = new ChoiceCombobox(this, nullptr, member_options);
-    member_box->setObjectName(QStringLiteral("memberBox"));
-    member_box->setCurrentIndex(static_cast<int>(ids.indexOf(member_id->value())));
-    connect(member_box, &QComboBox::activated, this, [member_id, ids](int position) {
-        if (position >= 0 && position < ids.size())
-            member_id->set(ids[position]);
-    });
+    auto* member_box = form::member_box(members, member_id, this, 32);
     add_row(QStringLiteral("Family member *"), member_box);
 
     auto* name = form::line_edit(field("name"), this, 34);

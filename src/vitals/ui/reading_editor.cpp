@@ -75,21 +75,7 @@ ReadingEditor::ReadingEditor(QWidget* owner, const Setup& setup)
         grid->addWidget(input, row * 2 + 1, column);
     };
 
-    // Names may repeat, so the member is chosen by position and stored as its id.
-    QStringList names;
-    QStringList ids;
-    for (const Json& member : setup.members) {
-        names << text_field(member, "name");
-        ids << text_field(member, "id");
-    }
-    ObservedText* member_id = field("member_id");
-    auto* member_box = choice_box(this, nullptr, names, true, 25);
-    member_box->setObjectName(QStringLiteral("memberBox"));
-    member_box->setCurrentIndex(static_cast<int>(ids.indexOf(member_id->value())));
-    connect(member_box, &QComboBox::activated, this, [member_id, ids](int position) {
-        if (position >= 0 && position < ids.size())
-            member_id->set(ids[position]);
-    });
+    auto* member_box = form::member_box(setup.members, field("member_id"), this, 25);
     place(0, 0, QStringLiteral("Family member"), member_box);
 
     QStringList types;

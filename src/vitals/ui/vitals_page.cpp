@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "common/text.h"
+#include "store/entry_tables.h"
 #include "vitals/ui/reading_editor.h"
 #include "vitals/ui/trend_chart.h"
 #include "vitals/vitals_view.h"
@@ -205,19 +206,11 @@ void VitalsPage::delete_selected()
 
 void VitalsPage::continue_unfinished()
 {
-    QString key;
-    for (const auto& [name, entry] : m_drafts.items()) {
-        key = QString::fromStdString(name);
-        break;
-    }
+    const QString key = first_unfinished_key(m_drafts);
     if (key.isEmpty())
         return;
-    if (record_of(key))
-        open_editor(key.toLongLong());
-    else if (key == u"new")
-        open_editor();
-    else
-        open_editor(std::nullopt, key); // its reading is gone: continued as a new one
+    const UnfinishedTarget target = unfinished_target(key, record_of(key) != nullptr);
+    open_editor(target.id, target.draft_key);
 }
 
 void VitalsPage::open_editor(std::optional<qint64> id, const QString& draft_key)
