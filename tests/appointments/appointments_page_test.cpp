@@ -235,3 +235,19 @@ TEST_F(AppointmentsPageTest, TheDatePickerWritesTheDateAndHandsTheWindowBack)
     EXPECT_EQ(in_editor<QLineEdit>("dateField")->text(), QStringLiteral("2031-07-09"));
     EXPECT_EQ(QApplication::activeModalWidget(), editor());
 }
+
+TEST_F(AppointmentsPageTest, TabGoesThroughTheControlsThenTheListThenTheDetails)
+{
+    family->save({{"name", "Ada"}});
+    AppointmentsPage& p = open();
+    QStringList chain;
+    QWidget* widget = &p;
+    do {
+        widget = widget->nextInFocusChain();
+        if (widget != &p && p.isAncestorOf(widget) && widget->isVisibleTo(&p) &&
+            (widget->focusPolicy() & Qt::TabFocus))
+            chain << widget->objectName();
+    } while (widget != &p && chain.size() < 20);
+    EXPECT_EQ(chain, (QStringList{"homeButton", "addButton", "filterBox", "continueButton",
+                                  "searchField", "recordTable", "detailsText", "detailsButton"}));
+}
