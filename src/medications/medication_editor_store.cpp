@@ -1,0 +1,181 @@
+#include "medications/medication_editor_store.h"
+
+#include "common/errors.h"
+#include "common/text.h"
+#include "medications/medication_refills.h"
+#include "reminders/medicine_key.h"
+#include "store/contact_format.h"
+#include "store/member_fields.h"
+#include "store/schema.h"
+
+namespace {
+
+// Stored with non-ASCII characters escaped, as the other JSON columns are.
+std::string escaped(const Json& value)
+{
+    return value.dump(-1, ' ', true);
+}
+
+// The medication as the member rules leave it: exactly the medication fields, trimmed.
+Json normalised_medication(const Json& values)
+{
+    Json medication = Json::object();
+    for (const auto& field : MEDICATION_FIELDS)
+        medication[field.key] = u8(text_field(values, field.key));
+    if (text_field(medication, "refill_date").trimmed().isEmpty()) {
+        try {
+            medication["refill_date"] = u8(estimate_refill(medication));
+        } catch (const ValidationError&) {
+            // As-needed medicines and missing supply details keep an empty refill date.
+        }
+    }
+    const Json checked =
+        validate_member({{"name", "Medication owner"}, {"medications", Json::array({medication})}});
+    return checked["medications"][0];
+}
+
+// Saved dose times are keyed by the medicine's identity (position, name, dose, schedule);
+// a change to the medicine carries them over rather than leaving them behind unused.
+void carry_dose_times(SQLite::Database& db, const QString& from, const QString& to)
+{
+    if (from == to)
+        return;
+    SQLite::Statement query(db, "SELECT fields FROM app_preferences WHERE id = 1");
+    if (!query.executeStep())
+        return;
+    Json fields = parse_json(query.getColumn(0).getString());
+    query.reset();
+    if (!fields.is_object())
+        return;
+    auto times = fields.find("medication_times");
+    if (times == fields.end() || !times->is_object() || !times->contains(u8(from)))
+        return;
+    if (!times->contains(u8(to)))
+        (*times)[u8(to)] = (*times)[u8(from)];
+    times->erase(u8(from));
+    SQLite::Statement write(db, "UPDATE app_preferences SET fields = ? WHERE id = 1");
+    write.bind(1, to_separator_json(fields));
+    write.exec();
+}
+
+} // namespace
+
+MedicationEditorStore::MedicationEditorStore(FamilyStore family) : m_family(std::move(family))
+{}
+
+Json MedicationEditorStore::drafts() const
+{
+    Json drafts = Json::object();
+    auto db = m_family.connect();
+    SQLite::Statement query(db, "SELECT draft_key, fields FROM medication_editor_drafts "
+                                "ORDER BY rowid");
+    while (query.executeStep()) {
+        const Json payload = parse_json(query.getColumn(1).getString());
+        drafts[query.getColumn(0).getString()] = payload.is_object() ? payload : Json::object();
+    }
+    return drafts;
+}
+
+void MedicationEditorStore::save_draft(const QString& key, const Json& payload) const
+{
+    static const std::array<const char*, 2> columns{"draft_key", "fields"};
+    auto db = m_family.connect();
+    SQLite::Statement upsert(db, sql::upsert("medication_editor_drafts", columns, "draft_key"));
+    upsert.bind(1, u8(key));
+    upsert.bind(2, escaped(payload));
+    upsert.exec();
+}
+
+void MedicationEditorStore::save(const QString& key, const Json& payload) const
+{
+    const Json values = payload.contains("values") && payload["values"].is_object()
+                            ? payload["values"]
+                            : Json::object();
+    if (text_field(values, "name").trimmed().isEmpty())
+        throw ValidationError("Please enter a medication name.");
+    const Json medication = normalised_medication(values);
+
+    const Json member_id = payload.contains("member_id") ? payload["member_id"] : Json();
+    const bool new_member = member_id.is_null();
+    const std::string profile_key =
+        new_member ? std::string("new") : "member:" + u8(text_field(payload, "member_id"));
+
+    auto db = m_family.connect();
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+
+    Json profile;
+    {
+        SQLite::Statement read(db, "SELECT fields FROM family_drafts WHERE draft_key = ?");
+        read.bind(1, profile_key);
+        if (read.executeStep()) {
+            profile = parse_json(read.getColumn(0).getString());
+            if (!profile.is_object())
+                profile = Json::object();
+        }
+    }
+    Json member;
+    if (!new_member) {
+        SQLite::Statement read(db, "SELECT id, medications FROM family_members WHERE id = ?");
+        read.bind(1, static_cast<int64_t>(text_field(payload, "member_id").toLongLong()));
+        if (read.executeStep())
+            member = {{"id", read.getColumn(0).getInt64()},
+                      {"medications", parse_json(read.getColumn(1).getString())}};
+        else
+            throw ValidationError("This family member could not be found.");
+    } else if (profile.is_null()) {
+        throw ValidationError("This unfinished family member could not be found.");
+    }
+
+    Json list = Json::array();
+    if (profile.is_object() && profile.contains("medications"))
+        list = profile["medications"];
+    else if (member.is_object())
+        list = member["medications"];
+    if (!list.is_array())
+        list = Json::array();
+
+    const Json index = payload.contains("index") ? payload["index"] : Json();
+    const Json identity = new_member ? Json::object({{"id", nullptr}}) : member;
+    if (index.is_null()) {
+        list.push_back(medication);
+    } else {
+        const qint64 position = index.is_number_integer() ? index.get<qint64>() : -1;
+        const Json original = payload.contains("original") ? payload["original"] : Json();
+        if (position < 0 || position >= static_cast<qint64>(list.size()) ||
+            list[static_cast<size_t>(position)] != original)
+            throw ValidationError("This medication changed since it was opened. Close this "
+                                  "window and refresh before editing it again.");
+        list[static_cast<size_t>(position)] = medication;
+        carry_dose_times(db, medicine_key(identity, position, original),
+                         medicine_key(identity, position, medication));
+    }
+
+    Json pharmacy = Json::object();
+    for (const char* field : PHARMACY_FIELDS)
+        pharmacy[field] = u8(text_field(values, field).trimmed());
+    pharmacy["pharmacy_phone"] = u8(format_phone(text_field(pharmacy, "pharmacy_phone")));
+
+    if (member.is_object()) {
+        SQLite::Statement write(db, "UPDATE family_members SET medications = ?, pharmacy = ?, "
+                                    "pharmacy_location = ?, pharmacy_phone = ? WHERE id = ?");
+        write.bind(1, escaped(list));
+        write.bind(2, pharmacy["pharmacy"].get<std::string>());
+        write.bind(3, pharmacy["pharmacy_location"].get<std::string>());
+        write.bind(4, pharmacy["pharmacy_phone"].get<std::string>());
+        write.bind(5, static_cast<int64_t>(member["id"].get<qint64>()));
+        write.exec();
+    }
+    if (profile.is_object()) {
+        profile["medications"] = list;
+        for (const char* field : PHARMACY_FIELDS)
+            profile[field] = pharmacy[field];
+        SQLite::Statement write(db, "UPDATE family_drafts SET fields = ? WHERE draft_key = ?");
+        write.bind(1, escaped(profile));
+        write.bind(2, profile_key);
+        write.exec();
+    }
+    SQLite::Statement erase(db, "DELETE FROM medication_editor_drafts WHERE draft_key = ?");
+    erase.bind(1, u8(key));
+    erase.exec();
+    transaction.commit();
+}
