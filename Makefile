@@ -13,7 +13,7 @@ deps:
 	@bash scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) > /dev/null
+	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DTILLBROOK_BENCHMARKS=OFF > /dev/null
 	@mkdir -p -m 700 $(RUNTIME_DIR)
 
 # The code generator does not notice a header that gains Q_OBJECT; it is made to scan again

@@ -58,6 +58,12 @@ void carry_dose_times(SQLite::Database& db, const QString& from, const QString& 
     write.exec();
 }
 
+// The same keys and values, in whatever order the keys were written.
+bool same_medication(const Json& a, const Json& b)
+{
+    return nlohmann::json::parse(a.dump()) == nlohmann::json::parse(b.dump());
+}
+
 } // namespace
 
 MedicationEditorStore::MedicationEditorStore(FamilyStore family) : m_family(std::move(family))
@@ -142,7 +148,7 @@ void MedicationEditorStore::save(const QString& key, const Json& payload) const
         const qint64 position = index.is_number_integer() ? index.get<qint64>() : -1;
         const Json original = payload.contains("original") ? payload["original"] : Json();
         if (position < 0 || position >= static_cast<qint64>(list.size()) ||
-            list[static_cast<size_t>(position)] != original)
+            !same_medication(list[static_cast<size_t>(position)], original))
             throw ValidationError("This medication changed since it was opened. Close this "
                                   "window and refresh before editing it again.");
         list[static_cast<size_t>(position)] = medication;

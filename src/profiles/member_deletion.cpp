@@ -13,6 +13,12 @@
 
 namespace {
 
+// Tables of dated entries and the tables of their unfinished changes, keyed by the entry's id.
+constexpr std::pair<const char*, const char*> ENTRY_DRAFTS[]{
+    {"appointments", "appointment_drafts"},
+    {"vital_readings", "vital_drafts"},
+};
+
 const char* const PROFILE_GONE = "This profile no longer exists. Please reopen Family Members.";
 const char* const PROFILE_GONE_NOW = "This profile no longer exists.";
 const char* const UNREADABLE_ENTRY = "An unfinished entry or preference cannot be read.";
@@ -154,6 +160,15 @@ QString delete_member(const FamilyStore& family, const Json& member_id)
         receipt_prefixes << QStringLiteral("refill:%1:").arg(key)
                          << QStringLiteral("medication:%1:").arg(key);
 
+    // Unfinished changes keyed by the rows that go, whatever member they name now: a later row
+    // may reuse the id and must not inherit them.
+    for (const auto& [rows, drafts] : ENTRY_DRAFTS) {
+        SQLite::Statement erase(db, std::string("DELETE FROM ") + drafts +
+                                        " WHERE draft_key IN (SELECT CAST(id AS TEXT) FROM " +
+                                        rows + " WHERE member_id = ?)");
+        erase.bind(1, static_cast<int64_t>(*id));
+        erase.exec();
+    }
     for (const TableInfo* table : member_row_tables()) {
         SQLite::Statement erase(db,
                                 std::string("DELETE FROM ") + table->name + " WHERE member_id = ?");

@@ -4,6 +4,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/dates.h"
 #include "common/text.h"
@@ -27,7 +28,8 @@ std::optional<std::vector<double>> numbers_of(const QString& reading, bool press
     for (const QString& part : reading.split(u'/')) {
         bool ok = false;
         const double value = part.trimmed().toDouble(&ok);
-        if (!ok || value <= 0)
+        // toDouble reads "nan" and "inf" too; neither can be drawn.
+        if (!ok || !std::isfinite(value) || value <= 0)
             return std::nullopt;
         numbers.push_back(value);
     }

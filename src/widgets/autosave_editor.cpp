@@ -53,8 +53,21 @@ AutosaveEditor::AutosaveEditor(QWidget* owner, const AutosaveEditorTexts& texts)
 
     m_saver = new DebouncedSaver(
         [this] {
+            if (m_finishing)
+                return true;
+            const Json now = snapshot();
+            if (m_stored && now == *m_stored) {
+                // Typed and taken back: nothing to store, and nothing left waiting.
+                if (m_status->text() == m_texts.saving_status)
+                    m_status->setText(m_stored_once ? m_texts.saved_status
+                                                    : QStringLiteral("Unfinished entries save "
+                                                                     "automatically."));
+                return true;
+            }
             try {
-                store_draft(snapshot());
+                store_draft(now);
+                m_stored = now;
+                m_stored_once = true;
             } catch (const std::exception& error) {
                 m_status->setText(QStringLiteral("Could not save: ") +
                                   QString::fromUtf8(error.what()));
@@ -151,6 +164,13 @@ void AutosaveEditor::reject()
 {
     if (m_texts.escape_closes)
         close_storing_first();
+}
+
+void AutosaveEditor::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_stored)
+        m_stored = snapshot();
 }
 
 void AutosaveEditor::closeEvent(QCloseEvent* event)

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -39,7 +40,8 @@ public:
     AutosaveEditor(QWidget* owner, const AutosaveEditorTexts& texts);
     ~AutosaveEditor() override;
 
-    // Stores the snapshot now; false (and the reason in the status line) when that failed.
+    // Stores the snapshot now when something changed since it was last stored; false (and the
+    // reason in the status line) when storing failed.
     bool flush();
     // "Save for later": stores, then closes; when storing fails, asks before closing.
     // True when the window closed.
@@ -85,6 +87,7 @@ protected:
 
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void changed();
@@ -99,4 +102,8 @@ private:
     DebouncedSaver* m_saver;
     int m_loading = 0;
     bool m_finishing = false;
+    // What the form held when it was shown, then what was last stored: a form left as it was
+    // leaves no unfinished entry behind.
+    std::optional<Json> m_stored;
+    bool m_stored_once = false;
 };

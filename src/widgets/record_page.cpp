@@ -1,6 +1,7 @@
 #include "widgets/record_page.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -180,6 +181,16 @@ bool RecordListPage::can_close()
 bool RecordListPage::store_unfinished()
 {
     return !m_editor || m_editor->flush();
+}
+
+void RecordListPage::keyPressEvent(QKeyEvent* event)
+{
+    QLineEdit* search = m_controls->search_field();
+    if (event->key() == Qt::Key_Escape && search->hasFocus() && !search->text().isEmpty()) {
+        search->clear();
+        return;
+    }
+    SectionPage::keyPressEvent(event);
 }
 
 void RecordListPage::apply_filters()

@@ -99,6 +99,9 @@ protected:
     // Writes the details of a selected row into the pane; by default details_for as plain text.
     virtual void fill_details(const QString& key);
 
+    // Escape in a search with text clears the search first; otherwise it leaves the section.
+    void keyPressEvent(QKeyEvent* event) override;
+
     // Shows these rows, keeping the selection when its key is still shown, or selecting
     // `select` when it is given and shown (nothing when it is hidden).
     void show_rows(std::vector<RecordRow> rows, const QString& select = {});

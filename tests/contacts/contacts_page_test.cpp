@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -155,6 +156,40 @@ TEST_F(ContactsPageTest, AddingAContactNeedsAMember)
     EXPECT_EQ(boxes.shown[0].text,
               QStringLiteral("Save a family member first so this contact can be linked to them."));
     EXPECT_EQ(editor(), nullptr);
+}
+
+TEST_F(ContactsPageTest, LeavingAnUntouchedWindowLeavesNothingUnfinished)
+{
+    save_sample_household(*family);
+    ContactsPage& p = open();
+    QTest::mouseClick(p.controls()->add_button(), Qt::LeftButton);
+    ASSERT_NE(editor(), nullptr);
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(ContactEntryStore(*family).draft(), Json::object());
+    EXPECT_FALSE(p.controls()->continue_button()->isEnabled());
+}
+
+TEST_F(ContactsPageTest, EscapeClearsTheSearchBeforeLeavingAndDoctorsOpenAtTheDoctors)
+{
+    family->save({{"name", "Ada"}, {"doctor_name", "Dr. Hale"}, {"pharmacy", "Seaside"}});
+    ContactsPage& p = open();
+    QSignalSpy leaving(&p, &SectionPage::close_requested);
+    QLineEdit* search = p.controls()->search_field();
+    search->setText(QStringLiteral("hale"));
+    search->setFocus();
+    QApplication::setActiveWindow(&p);
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_EQ(search->text(), QString());
+    EXPECT_EQ(leaving.count(), 0);
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_EQ(leaving.count(), 1);
+
+    SectionContext doctors{"Doctors & Providers", "Contacts", family};
+    ContactsPage from_card(doctors);
+    EXPECT_EQ(from_card.controls()->filter_key(), QStringLiteral("Doctors"));
+    EXPECT_EQ(from_card.table()->shown_count(), 1);
 }
 
 TEST_F(ContactsPageTest, TheAddContactWindowStoresAsItGoesAndSavesIntoTheProfile)

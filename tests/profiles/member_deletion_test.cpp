@@ -162,8 +162,10 @@ TEST_F(MemberDeletionTest, RemovesEveryRowNamingTheMemberAndNothingElse)
     EXPECT_EQ(column("SELECT COUNT(*) FROM medical_documents"), QStringList({"1"}));
     EXPECT_EQ(column("SELECT draft_key FROM family_drafts ORDER BY draft_key"),
               QStringList({"member:11", "member:" + QString::number(bo), "new"}));
+    // "13" names no member exactly, but its appointment was Ada's and is gone: a later
+    // appointment reusing the id must not inherit it.
     EXPECT_EQ(column("SELECT draft_key FROM appointment_drafts ORDER BY draft_key"),
-              QStringList({"120", "13"}));
+              QStringList({"120"}));
     EXPECT_EQ(column("SELECT draft_key FROM vital_drafts"), QStringList({"7"}));
     EXPECT_EQ(column("SELECT draft_key FROM medical_document_drafts"), QStringList({"new"}));
     EXPECT_EQ(column("SELECT draft_key FROM medication_editor_drafts"), QStringList({"new"}));

@@ -129,7 +129,8 @@ TEST_F(VitalsPageTest, ASavedReadingOfItsOwnTypeKeepsItsUnitWhenOpened)
     EXPECT_EQ(in_editor<QComboBox>("memberBox")->currentText(), QStringLiteral("Ada"));
     EXPECT_TRUE(editor()->close());
     flush_deletions();
-    EXPECT_EQ(store->drafts()[std::to_string(id)]["unit"], "L/min");
+    EXPECT_TRUE(store->drafts().empty()) << "an untouched reading leaves no unfinished entry";
+    EXPECT_FALSE(p.controls()->continue_button()->isEnabled());
 }
 
 TEST_F(VitalsPageTest, FiltersCountAndTheChartFollowOneMemberAndOneType)

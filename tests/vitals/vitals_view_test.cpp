@@ -104,6 +104,11 @@ TEST(VitalsView, BloodPressureDrawsTwoSeriesInDateOrderSkippingWhatIsNotANumber)
     EXPECT_FALSE(trend_of(records, "3", "Blood Pressure", ADULT).has_value());
     EXPECT_FALSE(
         trend_of({reading("2026-01-01", "", "Mood", "good", "")}, "1", "Mood", ADULT).has_value());
+    // Numbers that cannot be drawn are left out like words.
+    const Json odd = {reading("2026-01-03", "", "Peak flow", "inf", "L/min"),
+                      reading("2026-01-02", "", "Peak flow", "nan", "L/min"),
+                      reading("2026-01-01", "", "Peak flow", "410", "L/min")};
+    EXPECT_EQ(values(trend_of(odd, "1", "Peak flow", ADULT)->series[0]), std::vector<double>{410});
 }
 
 TEST(VitalsView, ReadingsAreDrawnInTheNewestReadingsUnit)

@@ -49,6 +49,9 @@ ContactsPage::ContactsPage(const SectionContext& context, QWidget* parent)
         keys << QString::fromUtf8(group);
     }
     controls()->set_filter_choices(labels, keys);
+    // The doctors' card opens the directory at its doctors.
+    if (context.title == u"Doctors & Providers")
+        controls()->choose_filter(static_cast<int>(keys.indexOf(QStringLiteral("Doctors"))));
 
     if (!m_family || !boxes::report_errors(this, QStringLiteral("Cannot open contacts"),
                                            [&] { m_entries.emplace(*m_family); })) {

@@ -39,6 +39,8 @@ TrendChart::TrendChart(QWidget* parent) : QWidget(parent)
     m_view = new QChartView(m_chart, this);
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setMinimumHeight(170);
+    // Nothing in the chart answers keys; the table holds the same readings.
+    m_view->setFocusPolicy(Qt::NoFocus);
     m_view->setAccessibleName(QStringLiteral("Readings over time"));
     column->addWidget(m_view, 1);
 
