@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "common/text.h"
+#include "medications/medication_editor_store.h"
+#include "medications/medication_records.h"
+#include "support/test_support.h"
+
+namespace {
+
+const QDate TODAY(2026, 12, 15);
+
+Json medication(const char* name, const char* refill_date = "", const char* status = "Current")
+{
+    return {{"name", name}, {"refill_date", refill_date}, {"status", status}};
+}
+
+QStringList names(const std::vector<MedicationRow>& rows)
+{
+    QStringList out;
+    for (const MedicationRow& row : rows)
+        out << row.member + QStringLiteral(": ") + text_field(row.medication, "name") +
+                   (row.unfinished ? QStringLiteral(" *") : QString());
+    return out;
+}
+
+} // namespace
+
+class MedicationRecordsTest : public DataFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        DataFolderTest::SetUp();
+        family.emplace();
+    }
+    std::optional<FamilyStore> family;
+};
+
+TEST_F(MedicationRecordsTest, GathersProfilesThenUnfinishedEdits)
+{
+    const qint64 ada = family->save(
+        {{"name", "Ada"},
+         {"medications", {medication("Aspirin"), Json::object(), medication("Zinc")}}});
+    const qint64 ben = family->save({{"name", "Ben"}});
+    family->save_draft("member:" + QString::number(ben),
+                       {{"name", "Ben"}, {"medications", {medication("Only in the wizard")}}});
+    family->save_draft("new", {{"name", " "}, {"medications", {medication("Drops")}}});
+
+    MedicationEditorStore edits(*family);
+    const Json zinc = family->members()[0]["medications"][2];
+    edits.save_draft(
+        "1:2",
+        {{"member_id", ada}, {"index", 2}, {"original", zinc}, {"values", {{"name", "Zinc 50"}}}});
+    edits.save_draft("1:0", {{"member_id", ada},
+                             {"index", 0},
+                             {"original", medication("Changed in the wizard since")},
+                             {"values", {{"name", "Stale edit"}}}});
+    edits.save_draft("new", {{"member_id", ""},
+                             {"index", nullptr},
+                             {"original", nullptr},
+                             {"values", {{"name", "No member yet"}}}});
+    edits.save_draft("2:new", {{"member_id", ben},
+                               {"index", nullptr},
+                               {"original", nullptr},
+                               {"values", {{"name", "Being added"}}}});
+
+    const std::vector<MedicationRow> rows = medication_records(*family);
+    EXPECT_EQ(names(rows),
+              (QStringList{"Ada: Aspirin", "Ada: Zinc 50 *", "Ben: Only in the wizard *",
+                           "Unfinished family member: Drops *", "Ben: Being added *"}));
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[1].index, 2) << "the blank entry still counts its position";
+    EXPECT_EQ(rows[1].pending_key, QStringLiteral("1:2"));
+    EXPECT_FALSE(rows[3].member_id.has_value());
+    EXPECT_FALSE(rows[4].index.has_value());
+}
+
+TEST_F(MedicationRecordsTest, RefillCellsAndCountersFollowTheRefillState)
+{
+    const struct
+    {
+        const char* label;
+        Json medication;
+        const char* cell;
+        MedicationCounters counted;
+    } cases[] = {
+        {"on hold with a date", medication("A", "2026-12-20", "On hold"), "Inactive", {}},
+        {"7 days ahead", medication("B", "2026-12-22"), "2026-12-22", {1, 1, 0, 1}},
+        {"8 days ahead", medication("C", "2026-12-23"), "2026-12-23", {1, 0, 0, 1}},
+        {"today", medication("D", "2026-12-15"), "2026-12-15", {1, 1, 0, 1}},
+        {"yesterday", medication("E", "2026-12-14", "As needed"), "2026-12-14", {1, 0, 1, 1}},
+        {"no date", medication("F"), "Not set", {1, 0, 0, 0}},
+        {"unreadable date", medication("G", "15/12/2026"), "15/12/2026", {1, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const MedicationRow row{1, "Ada", 0, c.medication};
+        EXPECT_EQ(refill_cell(row, TODAY), QString::fromUtf8(c.cell));
+        MedicationCounters counters;
+        counters.add(row, TODAY);
+        EXPECT_EQ(counters, c.counted);
+    }
+}
+
+TEST_F(MedicationRecordsTest, DetailsEndWithTheRefillAndUnfinishedSentences)
+{
+    EXPECT_EQ(medication_details(nullptr, TODAY),
+              QStringLiteral("Choose a medication from the list."));
+    MedicationRow row{1, "Ada", 0, {{"name", "Aspirin"}, {"refills", "0"}}, true};
+    row.pharmacy = "Seaside";
+    const QString details = medication_details(&row, TODAY);
+    EXPECT_TRUE(details.startsWith(QStringLiteral(
+        "Family member:\nAda\n\nNext refill due:\nNot entered\n\nRefill status:\n")));
+    EXPECT_TRUE(details.contains(QStringLiteral("\n\nDate filled:\nNot entered\n\n")));
+    EXPECT_TRUE(details.contains(QStringLiteral("Pharmacy:\nSeaside\n\n")));
+    EXPECT_TRUE(details.endsWith(
+        QStringLiteral("No refills remaining — contact your pharmacy or prescriber about "
+                       "renewal.\n\nIncludes unfinished changes. Open the medication and choose "
+                       "Save medication to finalize them.")));
+    row.medication["refills"] = "00";
+    row.unfinished = false;
+    EXPECT_FALSE(medication_details(&row, TODAY).contains(QStringLiteral("No refills")));
+    EXPECT_TRUE(medication_search_text(row).contains(QStringLiteral("seaside")));
+}
