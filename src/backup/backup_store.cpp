@@ -44,6 +44,33 @@ const char* const NOT_COMPATIBLE = "The family records are not compatible with t
 const char* const TOO_MANY_MEMBERS = "The backup exceeds the seven-member family limit.";
 const char* const LIVE_DATABASE = "Choose a backup ZIP file, not the live database.";
 const char* const ALREADY_EXISTS = "That backup already exists. Please choose a new filename.";
+const char* const OWN_FILE =
+    "Choose another name or folder: Tillbrook uses this file for its own data.";
+
+// Whether a backup written at `target` would sit where the program keeps its own files, which
+// would later overwrite or delete it: the database and its journals, the backup history and its
+// twin, and (for backups the user asks for) the safety and preview folders.
+bool is_own_file(const QString& target, const QString& data_folder, bool safety_copy)
+{
+    const QString data = QDir(data_folder).canonicalPath();
+    if (data.isEmpty())
+        return false;
+    QString folder = QFileInfo(target).absoluteDir().canonicalPath();
+    const QString name = QFileInfo(target).fileName();
+    if (folder == data) {
+        static const QStringList OWN{"family.db",     "family.db-journal",   "family.db-wal",
+                                     "family.db-shm", "backup_history.json", "backup_history.tmp"};
+        return OWN.contains(name);
+    }
+    if (safety_copy)
+        return false;
+    for (const char* own : {"safety_backups", "document_previews"}) {
+        const QString inside = QDir(data).filePath(QString::fromLatin1(own));
+        if (folder == inside || folder.startsWith(inside + u'/'))
+            return true;
+    }
+    return false;
+}
 
 const char* const DATABASE_MEMBER = "family.db";
 const char* const MANIFEST_MEMBER = "manifest.json";
@@ -373,6 +400,8 @@ QString BackupStore::create(const QString& destination, const QString& kind) con
     const QString target = QDir::cleanPath(QFileInfo(destination).absoluteFilePath());
     if (same_file(target, m_family.path()))
         throw ValidationError(LIVE_DATABASE);
+    if (is_own_file(target, m_family.data_folder(), kind != QLatin1String(MANUAL_BACKUP)))
+        throw ValidationError(OWN_FILE);
     const QFileInfo target_info(target);
     if (target_info.exists() || target_info.isSymLink())
         throw ValidationError(ALREADY_EXISTS);
@@ -497,6 +526,12 @@ QString BackupStore::restore(const QString& path) const
     const QString safety =
         create(QDir(m_safety_backups).filePath(restore_safety_name()), BEFORE_RESTORE);
 
+    {
+        // The live file keeps the rollback journal whatever mode the backup was made in: a
+        // WAL header copied into it would switch the live database to WAL behind our back.
+        SQLite::Database snapshot(u8(backup.database_path()), SQLite::OPEN_READWRITE);
+        snapshot.exec("PRAGMA journal_mode=DELETE");
+    }
     SQLite::Database source(u8(backup.database_path()), SQLite::OPEN_READONLY);
     auto live = m_family.connect();
     // Replaces the whole contents, schema included, as one write transaction of SQLite:

@@ -204,6 +204,37 @@ TEST_F(BackupStoreTest, CreateRefusesExistingFileAndTheLiveDatabase)
     expect_no_working_files();
 }
 
+// A backup written where the program keeps its own files would later be overwritten or
+// deleted by it; such names are refused before any work.
+TEST_F(BackupStoreTest, CreateRefusesThePlacesOfTheProgramsOwnFiles)
+{
+    const BackupStore store(*family);
+    store.create(out("first.zip")); // writes the history
+    const QByteArray live = read_bytes(family->path());
+    const QDir data(data_folder());
+    QDir().mkpath(data.filePath("safety_backups/old"));
+    for (const char* name : {"family.db-journal", "family.db-wal", "family.db-shm",
+                             "backup_history.json", "backup_history.tmp", "safety_backups/mine.zip",
+                             "safety_backups/old/mine.zip", "document_previews/mine.zip"}) {
+        SCOPED_TRACE(name);
+        QDir().mkpath(QFileInfo(data.filePath(name)).absolutePath());
+        EXPECT_EQ(failure_of([&] { store.create(data.filePath(name)); }),
+                  "Choose another name or folder: Tillbrook uses this file for its own data.");
+    }
+    EXPECT_EQ(read_bytes(family->path()), live);
+    EXPECT_EQ(store.history().size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(data.filePath("family.db-journal")));
+
+    // Other names in the data folder are the user's choice; the program's own safety copies
+    // still go to their folder.
+    EXPECT_NO_THROW(store.create(data.filePath("my backup.zip")));
+    EXPECT_NO_THROW(
+        store.create(data.filePath("safety_backups/before.zip"), BackupStore::BEFORE_DELETE));
+    QDir(data.filePath("document_previews")).removeRecursively();
+    QDir(data.filePath("safety_backups/old")).removeRecursively();
+    QFile::remove(data.filePath("my backup.zip"));
+}
+
 TEST_F(BackupStoreTest, FailedWriteLeavesNothingBehind)
 {
     const BackupStore store(*family);
@@ -411,6 +442,26 @@ TEST_F(BackupStoreTest, SizeLimitHoldsEvenWhenTheArchiveUnderstatesIt)
     // Up to the limit itself is accepted.
     EXPECT_EQ(BackupStore(*family, QFileInfo(family->path()).size()).inspect(archive)["members"],
               2);
+}
+
+TEST_F(BackupStoreTest, ABackupInWriteAheadModeIsRestoredWithTheRollbackJournal)
+{
+    const BackupStore store(*family);
+    const QString archive = store.create(out("plain.zip"));
+    QByteArray database;
+    for (const ZipMember& member : read_zip(archive))
+        if (member.name == "family.db")
+            database = member.data;
+    ASSERT_GT(database.size(), 100);
+    database[18] = 2; // the header's file format numbers ask for WAL
+    database[19] = 2;
+    write_backup_of(out("wal.zip"), database);
+
+    store.restore(out("wal.zip"));
+    auto live = family->connect();
+    EXPECT_EQ(live.execAndGet("PRAGMA journal_mode").getString(), "delete");
+    EXPECT_EQ(member_names(*family), QStringList({"Ada", "Grace"}));
+    EXPECT_FALSE(QFileInfo::exists(family->path() + "-wal"));
 }
 
 TEST_F(BackupStoreTest, RestoreReplacesLiveContentsUnderAnOpenConnection)
