@@ -7,6 +7,7 @@
 
 #include "app/single_instance.h"
 #include "app/tillbrook_app.h"
+#include "backup/backup_store.h"
 #include "store/database.h"
 
 int main(int argc, char* argv[])
@@ -32,6 +33,8 @@ int main(int argc, char* argv[])
                 SingleInstance::notify_running(folder);
             return 0;
         }
+        // Alone on this data folder: what an interrupted earlier run left behind can go.
+        BackupStore::remove_leftovers(folder);
     } catch (const std::exception&) {
         instance.reset();
     }

@@ -158,6 +158,18 @@ int rename_no_replace(const QString& from, const QString& to)
 }
 
 // A new, empty, owner-only file ".tillbrook-<random>.tmp" in `folder`.
+// Removes a temporary archive and the ZIP library's own temporary beside it
+// ("<archive>.XXXXXX"), which a failed write can leave behind.
+void remove_temporary_archive(const QString& temporary)
+{
+    QFile::remove(temporary);
+    const QFileInfo info(temporary);
+    QDir folder = info.absoluteDir();
+    for (const QString& name :
+         folder.entryList({info.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
+        folder.remove(name);
+}
+
 QString create_temporary_archive(const QString& folder)
 {
     static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789_";
@@ -331,6 +343,20 @@ BackupStore::BackupStore(FamilyStore family, qint64 size_limit)
       m_history(QDir(m_family.data_folder()).filePath("backup_history.json"))
 {}
 
+void BackupStore::remove_leftovers(const QString& data_folder)
+{
+    QDir data(data_folder);
+    for (const QString& name :
+         data.entryList({QStringLiteral(".backup-*")}, QDir::Dirs | QDir::Hidden))
+        QDir(data.filePath(name)).removeRecursively();
+    for (const QString& folder : {data.path(), data.filePath(QStringLiteral("safety_backups"))}) {
+        QDir dir(folder);
+        for (const QString& name :
+             dir.entryList({QStringLiteral(".tillbrook-*.tmp*")}, QDir::Files | QDir::Hidden))
+            dir.remove(name);
+    }
+}
+
 Json BackupStore::history() const
 {
     QFile file(m_history);
@@ -423,7 +449,7 @@ QString BackupStore::create(const QString& destination, const QString& kind) con
     const std::string manifest_text = to_separator_json(manifest);
 
     const QString temporary = create_temporary_archive(target_info.absolutePath());
-    const AtScopeEnd remove_temporary([&] { QFile::remove(temporary); });
+    const AtScopeEnd remove_temporary([&] { remove_temporary_archive(temporary); });
     write_archive(temporary, snapshot, manifest_text);
     // libzip writes through a file of its own; keep the finished archive owner-only.
     make_private_file(temporary);

@@ -53,6 +53,10 @@ public:
 
     // Entries newest first; empty when the file is missing or unreadable.
     Json history() const;
+    // Removes what an interrupted earlier run left behind: its working folders in the data
+    // folder and its partial archives there and among the safety backups. Only while no
+    // other copy of the program runs on the same data folder.
+    static void remove_leftovers(const QString& data_folder);
     // Records one entry, best effort: a backup never fails because of its history.
     void remember(const QString& path, const QString& kind) const;
     // SHA-256 of a file in lower-case hex, streamed in BLOCK-sized reads.

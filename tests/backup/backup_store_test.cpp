@@ -235,6 +235,27 @@ TEST_F(BackupStoreTest, CreateRefusesThePlacesOfTheProgramsOwnFiles)
     QFile::remove(data.filePath("my backup.zip"));
 }
 
+TEST_F(BackupStoreTest, LeftoversOfAnInterruptedRunAreRemovedAtStart)
+{
+    const QDir data(data_folder());
+    QDir().mkpath(data.filePath(".backup-a1b2c3/inner"));
+    write_bytes(data.filePath(".backup-a1b2c3/inner/family.db"), "half");
+    write_bytes(data.filePath(".tillbrook-abcdefgh.tmp"), "partial");
+    write_bytes(data.filePath(".tillbrook-abcdefgh.tmp.Xy12Zq"), "the zip library's own");
+    QDir().mkpath(data.filePath("safety_backups"));
+    write_bytes(data.filePath("safety_backups/.tillbrook-zzzzzzzz.tmp"), "partial");
+    write_bytes(data.filePath("safety_backups/Before_Restore_2026.zip"), "keep");
+    write_bytes(data.filePath("notes.tmp"), "keep");
+
+    BackupStore::remove_leftovers(data_folder());
+    EXPECT_EQ(leftovers(data_folder(), {"family.db", "backup_history.json", "safety_backups"}),
+              QStringList({"notes.tmp"}));
+    EXPECT_EQ(leftovers(data.filePath("safety_backups"), {}),
+              QStringList({"Before_Restore_2026.zip"}));
+    EXPECT_EQ(read_bytes(data.filePath("safety_backups/Before_Restore_2026.zip")), "keep");
+    QFile::remove(data.filePath("notes.tmp"));
+}
+
 TEST_F(BackupStoreTest, FailedWriteLeavesNothingBehind)
 {
     const BackupStore store(*family);
