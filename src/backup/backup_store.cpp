@@ -386,8 +386,11 @@ void BackupStore::remember(const QString& path, const QString& kind) const
 
         const QFileInfo info(m_history);
         const QString twin = info.dir().filePath(info.completeBaseName() + QStringLiteral(".tmp"));
+        // A fresh owner-only file, never one left readable by others for a moment.
+        QFile::remove(twin);
         QFile out(twin);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                      QFile::ReadOwner | QFile::WriteOwner))
             return;
         const bool written = out.write(text.data(), qint64(text.size())) == qint64(text.size());
         out.close();

@@ -15,7 +15,14 @@ const char* const DATA_FOLDER_NAME = "TillbrookPHRData";
 void make_private_folder(const QString& folder)
 {
     QDir dir;
-    if (!dir.mkpath(folder))
+    // Made owner-only from the start, never open to others for a moment; its parents are
+    // the system's.
+    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+    const bool made = QFileInfo(clean).isDir() ||
+                      (dir.mkpath(QFileInfo(clean).absolutePath()) &&
+                       (dir.mkdir(clean, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
+                        QFileInfo(clean).isDir()));
+    if (!made)
         throw std::runtime_error(u8(QStringLiteral("Could not create the folder %1.").arg(folder)));
 #ifndef Q_OS_WIN
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

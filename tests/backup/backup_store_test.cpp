@@ -256,6 +256,22 @@ TEST_F(BackupStoreTest, LeftoversOfAnInterruptedRunAreRemovedAtStart)
     QFile::remove(data.filePath("notes.tmp"));
 }
 
+#ifndef Q_OS_WIN
+TEST_F(BackupStoreTest, TheHistoryIsWrittenThroughAFreshOwnerOnlyTwin)
+{
+    // A twin left by an interrupted run, readable by everyone, is not reused.
+    const QString twin = QDir(data_folder()).filePath("backup_history.tmp");
+    write_bytes(twin, "[]");
+    QFile::setPermissions(twin, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
+                                    QFile::ReadGroup);
+    const BackupStore store(*family);
+    store.create(out("one.zip"));
+    EXPECT_FALSE(QFileInfo::exists(twin));
+    EXPECT_EQ(store.history().size(), 1u);
+    EXPECT_EQ(QFile::permissions(QDir(data_folder()).filePath("backup_history.json")) & 0x0077, 0);
+}
+#endif
+
 TEST_F(BackupStoreTest, FailedWriteLeavesNothingBehind)
 {
     const BackupStore store(*family);
