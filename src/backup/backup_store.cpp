@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStorageInfo>
 #include <sqlite3.h>
 #include <zip.h>
 
@@ -35,7 +36,7 @@ const char* const NOT_VALID = "This file is not a valid Tillbrook backup.";
 const char* const NOT_SUPPORTED = "This is not a supported Tillbrook backup.";
 const char* const TOO_LARGE_TO_RESTORE = "This backup is too large to restore with this version.";
 const char* const FORMAT_NOT_SUPPORTED = "This backup format is not supported.";
-const char* const TOO_LARGE = "This backup is too large.";
+const char* const NO_SPACE_TO_CHECK = "There is not enough free space to check this backup.";
 const char* const CHECKSUM_MISMATCH =
     "The backup is damaged: its contents do not match its checksum.";
 const char* const DATABASE_DAMAGED = "The backup database is damaged.";
@@ -240,10 +241,11 @@ struct ZipReader
 };
 
 // Reads one member to its end in BLOCK-sized pieces, handing each to `take` only after
-// counting it against `limit` (the recorded size is not trusted). libzip verifies a member's
+// counting it against the size its header `declared` (which was checked against the limits;
+// a member that yields more is damaged). libzip verifies a member's
 // CRC only when a read reaches its end, so the member is always read until zip_fread returns
 // 0 and a failing close counts as damage.
-void read_member(zip_t* zip, zip_uint64_t index, qint64 limit, const char* too_large,
+void read_member(zip_t* zip, zip_uint64_t index, qint64 declared,
                  const std::function<void(const char*, qint64)>& take)
 {
     zip_file_t* file = zip_fopen_index(zip, index, 0);
@@ -262,8 +264,9 @@ void read_member(zip_t* zip, zip_uint64_t index, qint64 limit, const char* too_l
         if (read == 0)
             break;
         count += read;
-        if (count > limit)
-            throw ValidationError(too_large);
+        // More than the header declared is damage: the read stops there.
+        if (count > declared)
+            throw ValidationError(NOT_VALID);
         take(block.data(), read);
     }
     const int closed = zip_fclose(file);
@@ -493,17 +496,24 @@ CheckedBackup BackupStore::checked(const QString& path) const
     if (names != std::vector<std::string>{DATABASE_MEMBER, MANIFEST_MEMBER})
         throw ValidationError(NOT_SUPPORTED);
 
-    for (const auto& [index, limit] :
-         {std::pair{manifest_index, MANIFEST_LIMIT}, std::pair{database_index, m_limit}}) {
+    // The declared sizes: a member may never yield more than its header says (a small archive
+    // must not fill the disk), and the database must fit beside the live one.
+    qint64 declared[2] = {0, 0};
+    for (const auto& [index, limit, slot] :
+         {std::tuple{manifest_index, MANIFEST_LIMIT, 0}, std::tuple{database_index, m_limit, 1}}) {
         zip_stat_t stat;
-        if (zip_stat_index(archive.zip, index, 0, &stat) != 0)
+        if (zip_stat_index(archive.zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
             throw ValidationError(NOT_VALID);
-        if ((stat.valid & ZIP_STAT_SIZE) && stat.size > zip_uint64_t(limit))
+        if (stat.size > zip_uint64_t(limit))
             throw ValidationError(TOO_LARGE_TO_RESTORE);
+        declared[slot] = qint64(stat.size);
     }
+    const QStorageInfo space(m_family.data_folder());
+    if (space.isValid() && space.bytesAvailable() >= 0 && space.bytesAvailable() < declared[1])
+        throw ValidationError(NO_SPACE_TO_CHECK);
 
     std::string manifest_text;
-    read_member(archive.zip, manifest_index, MANIFEST_LIMIT, TOO_LARGE_TO_RESTORE,
+    read_member(archive.zip, manifest_index, declared[0],
                 [&](const char* data, qint64 size) { manifest_text.append(data, size_t(size)); });
     Json manifest;
     try {
@@ -522,12 +532,11 @@ CheckedBackup BackupStore::checked(const QString& path) const
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw std::runtime_error(u8(out.errorString()));
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    read_member(archive.zip, database_index, m_limit, TOO_LARGE,
-                [&](const char* data, qint64 size) {
-                    if (out.write(data, size) != size)
-                        throw std::runtime_error(u8(out.errorString()));
-                    hash.addData(QByteArrayView(data, size));
-                });
+    read_member(archive.zip, database_index, declared[1], [&](const char* data, qint64 size) {
+        if (out.write(data, size) != size)
+            throw std::runtime_error(u8(out.errorString()));
+        hash.addData(QByteArrayView(data, size));
+    });
     out.close();
     if (out.error() != QFileDevice::NoError)
         throw std::runtime_error(u8(out.errorString()));

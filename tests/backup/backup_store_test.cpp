@@ -469,11 +469,16 @@ TEST_F(BackupStoreTest, SizeLimitHoldsEvenWhenTheArchiveUnderstatesIt)
 
     EXPECT_EQ(failure_of([&] { store.inspect(archive); }), TOO_LARGE_TO_RESTORE);
 
+    // A header that understates the size is damage: extraction stops at the declared size,
+    // long before the limit, so a small archive cannot fill the disk.
     QByteArray understated = read_bytes(archive);
     patch_uncompressed_size(understated, "family.db", 1024 * 1024);
     write_bytes(out("understated.zip"), understated);
     EXPECT_EQ(failure_of([&] { store.inspect(out("understated.zip")); }),
-              "This backup is too large.");
+              "This file is not a valid Tillbrook backup.");
+    EXPECT_EQ(failure_of([&] { BackupStore(*family).inspect(out("understated.zip")); }),
+              "This file is not a valid Tillbrook backup.")
+        << "also far below the limit";
     expect_no_working_files();
 
     // Up to the limit itself is accepted.
