@@ -276,12 +276,45 @@ void read_member(zip_t* zip, zip_uint64_t index, qint64 declared,
 }
 
 // Steps 7 to 10 of the check on the extracted copy; returns (members, documents).
+QStringList table_names_of_program()
+{
+    QStringList names;
+    for (const TableInfo& table : TABLES)
+        names << QString::fromLatin1(table.name);
+    return names;
+}
+
+QStringList trigger_names_of_program()
+{
+    QStringList names;
+    for (const TriggerInfo& trigger : TRIGGERS)
+        names << QString::fromLatin1(trigger.name);
+    return names;
+}
+
 std::pair<qint64, qint64> check_database(const QString& path)
 {
     try {
         SQLite::Database db(u8(path), SQLite::OPEN_READONLY);
         // The file comes from outside: never let its schema run functions with side effects.
         db.exec("PRAGMA trusted_schema=OFF");
+        // Only what this program creates, by name and kind, before anything reads the data: a
+        // foreign index could make the integrity check run for hours, a foreign trigger act on
+        // every later change.
+        {
+            SQLite::Statement objects(db, "SELECT type, name FROM sqlite_master");
+            while (objects.executeStep()) {
+                const std::string type = objects.getColumn(0).getString();
+                const QString name = QString::fromStdString(objects.getColumn(1).getString());
+                const bool own =
+                    (type == "table" &&
+                     (table_names_of_program().contains(name) || name == u"sqlite_sequence")) ||
+                    (type == "index" && name.startsWith(QStringLiteral("sqlite_autoindex_"))) ||
+                    (type == "trigger" && trigger_names_of_program().contains(name));
+                if (!own)
+                    throw ValidationError(NOT_SUPPORTED);
+            }
+        }
         {
             SQLite::Statement check(db, "PRAGMA integrity_check");
             if (!check.executeStep() || check.getColumn(0).getString() != "ok" ||
@@ -575,7 +608,11 @@ QString BackupStore::restore(const QString& path) const
     // Replaces the whole contents, schema included, as one write transaction of SQLite:
     // other connections see the old or the new database, never a mix or a missing file.
     copy_database(source, live);
-    // A backup made by an earlier version gets this version's tables at once.
+    // A backup made by an earlier version gets this version's tables at once, and the
+    // program's own triggers replace whatever versions of them the backup brought.
     ensure_schema(live);
+    SQLite::Transaction triggers(live);
+    create_triggers(live, true);
+    triggers.commit();
     return safety;
 }

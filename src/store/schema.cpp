@@ -23,9 +23,39 @@ const std::array<TableInfo, 14> TABLES{{
     {"contact_entry_draft", "id", MemberLink::Fields, true, false, nullptr},
 }};
 
+const std::array<TriggerInfo, 3> TRIGGERS{{
+    {"limit_family_members", R"sql(
+BEFORE INSERT ON family_members
+WHEN (SELECT COUNT(*) FROM family_members) >= 7
+BEGIN
+    SELECT RAISE(ABORT, 'Your family already has seven members.');
+END)sql"},
+    {"medical_profile_insert", R"sql(
+AFTER INSERT ON family_members
+BEGIN
+    INSERT INTO profile_activity (member_id, happened_at)
+    VALUES (NEW.id, datetime('now', 'localtime'));
+END)sql"},
+    {"medical_profile_update", R"sql(
+AFTER UPDATE ON family_members
+BEGIN
+    INSERT INTO profile_activity (member_id, happened_at)
+    VALUES (NEW.id, datetime('now', 'localtime'));
+END)sql"},
+}};
+
+void create_triggers(SQLite::Database& db, bool replace)
+{
+    for (const TriggerInfo& trigger : TRIGGERS) {
+        if (replace)
+            db.exec(std::string("DROP TRIGGER IF EXISTS ") + trigger.name);
+        db.exec(std::string("CREATE TRIGGER IF NOT EXISTS ") + trigger.name + trigger.definition);
+    }
+}
+
 namespace {
 
-// Every table and trigger but the later member columns. All statements are IF NOT EXISTS, so
+// Every table but the later member columns. All statements are IF NOT EXISTS, so
 // they complete a file of any earlier shape.
 constexpr const char* CREATE_TABLES = R"sql(
 CREATE TABLE IF NOT EXISTS family_members (
@@ -34,12 +64,6 @@ CREATE TABLE IF NOT EXISTS family_members (
     birth_date TEXT NOT NULL DEFAULT '',
     relationship TEXT NOT NULL DEFAULT ''
 );
-CREATE TRIGGER IF NOT EXISTS limit_family_members
-BEFORE INSERT ON family_members
-WHEN (SELECT COUNT(*) FROM family_members) >= 7
-BEGIN
-    SELECT RAISE(ABORT, 'Your family already has seven members.');
-END;
 CREATE TABLE IF NOT EXISTS family_drafts (
     draft_key TEXT PRIMARY KEY,
     fields TEXT NOT NULL
@@ -109,18 +133,6 @@ CREATE TABLE IF NOT EXISTS profile_activity (
 CREATE TABLE IF NOT EXISTS hidden_medical_activity (
     activity_key TEXT PRIMARY KEY
 );
-CREATE TRIGGER IF NOT EXISTS medical_profile_insert
-AFTER INSERT ON family_members
-BEGIN
-    INSERT INTO profile_activity (member_id, happened_at)
-    VALUES (NEW.id, datetime('now', 'localtime'));
-END;
-CREATE TRIGGER IF NOT EXISTS medical_profile_update
-AFTER UPDATE ON family_members
-BEGIN
-    INSERT INTO profile_activity (member_id, happened_at)
-    VALUES (NEW.id, datetime('now', 'localtime'));
-END;
 CREATE TABLE IF NOT EXISTS contact_entry_draft (
     id INTEGER PRIMARY KEY CHECK(id = 1),
     fields TEXT NOT NULL
@@ -139,6 +151,7 @@ std::string added_column_default(const char* column)
 void complete_unversioned(SQLite::Database& db)
 {
     db.exec(CREATE_TABLES);
+    create_triggers(db, false);
     // A file made by the first version holds only id, name, birth_date and relationship; a
     // restored backup may lack others. Missing columns are added in table order.
     const QStringList columns = table_columns(db, "family_members");

@@ -25,6 +25,18 @@ inline constexpr const char* NEWER_SCHEMA =
 // a newer file.
 void ensure_schema(SQLite::Database& db);
 
+// The program's triggers: the name and what follows it in CREATE TRIGGER.
+struct TriggerInfo
+{
+    const char* name;
+    const char* definition;
+};
+extern const std::array<TriggerInfo, 3> TRIGGERS;
+
+// Creates the program's triggers; with `replace`, first drops triggers of the same names, so
+// a database from elsewhere keeps none of its own versions of them.
+void create_triggers(SQLite::Database& db, bool replace);
+
 // PRAGMA user_version of the database.
 int schema_version(SQLite::Database& db);
 

@@ -294,14 +294,17 @@ TEST_F(BackupStoreTest, RefusesMalformedArchivesWithTheirSentences)
     changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x01);
 
     const QString raw = temp_path("raw.db");
+    // Only the program's own objects, so the damage is what the check finds: the key index
+    // of family_drafts was built on draft_key, but the table now names another column.
     const QByteArray damaged_index = database_bytes(
         raw, std::string(FAMILY_TABLES) +
-                 "CREATE TABLE t (x, y); CREATE INDEX t_x ON t (x);"
-                 "INSERT INTO t VALUES (1, 9), (2, 8), (3, 7);"
+                 "INSERT INTO family_drafts VALUES ('b', 'x'), ('a', 'z'), ('c', 'y');"
                  "PRAGMA writable_schema = ON;"
-                 "UPDATE sqlite_master SET sql = 'CREATE INDEX t_x ON t (y)' WHERE name = 't_x';");
+                 "UPDATE sqlite_master SET sql = 'CREATE TABLE family_drafts (fields TEXT NOT NULL,"
+                 " draft_key TEXT PRIMARY KEY)' WHERE name = 'family_drafts';");
     QFile::remove(raw);
-    const QByteArray no_family = database_bytes(raw, "CREATE TABLE notes (text TEXT);");
+    const QByteArray no_family = database_bytes(
+        raw, "CREATE TABLE reminder_receipts (reminder_key TEXT PRIMARY KEY, shown_at TEXT);");
     QFile::remove(raw);
     const QByteArray old_columns = database_bytes(
         raw, "CREATE TABLE family_members (id INTEGER PRIMARY KEY, name TEXT);"
@@ -484,6 +487,57 @@ TEST_F(BackupStoreTest, SizeLimitHoldsEvenWhenTheArchiveUnderstatesIt)
     // Up to the limit itself is accepted.
     EXPECT_EQ(BackupStore(*family, QFileInfo(family->path()).size()).inspect(archive)["members"],
               2);
+}
+
+// A restored database may hold only what this program creates: anything else in a backup could
+// run for hours in the check or act on every later change.
+TEST_F(BackupStoreTest, ForeignSchemaObjectsAreRefusedAndOwnTriggersReplaced)
+{
+    const BackupStore store(*family);
+    QByteArray real;
+    for (const ZipMember& member : read_zip(store.create(out("real.zip"))))
+        if (member.name == "family.db")
+            real = member.data;
+    const QByteArray live = read_bytes(family->path());
+    auto altered = [&](const std::string& script) {
+        const QString raw = temp_path("altered.db");
+        QFile::remove(raw);
+        write_bytes(raw, real);
+        return database_bytes(raw, script);
+    };
+
+    const struct
+    {
+        const char* label;
+        std::string script;
+    } foreign[] = {
+        {"an index", "CREATE INDEX slow ON family_members (length(name || birth_date));"},
+        {"a trigger", "CREATE TRIGGER wipe AFTER INSERT ON family_members BEGIN "
+                      "DELETE FROM medical_documents; END;"},
+        {"a view in place of a table",
+         "DROP TABLE hidden_medical_activity; CREATE VIEW hidden_medical_activity AS "
+         "SELECT 'x' AS activity_key;"},
+        {"a table of its own", "CREATE TABLE extra (x);"},
+    };
+    for (const auto& c : foreign) {
+        SCOPED_TRACE(c.label);
+        write_backup_of(out("foreign.zip"), altered(c.script));
+        EXPECT_EQ(failure_of([&] { store.restore(out("foreign.zip")); }),
+                  "This is not a supported Tillbrook backup.");
+        EXPECT_EQ(read_bytes(family->path()), live);
+    }
+
+    // The program's own trigger, changed: accepted by name, replaced by the program's own.
+    write_backup_of(out("lifted.zip"),
+                    altered("DROP TRIGGER limit_family_members;"
+                            "CREATE TRIGGER limit_family_members BEFORE INSERT ON family_members "
+                            "WHEN 0 BEGIN SELECT 1; END;"));
+    store.restore(out("lifted.zip"));
+    auto db = family->connect();
+    const std::string sql =
+        db.execAndGet("SELECT sql FROM sqlite_master WHERE name = 'limit_family_members'")
+            .getString();
+    EXPECT_NE(sql.find(">= 7"), std::string::npos) << sql;
 }
 
 TEST_F(BackupStoreTest, ABackupInWriteAheadModeIsRestoredWithTheRollbackJournal)
