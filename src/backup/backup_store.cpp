@@ -159,6 +159,24 @@ int rename_no_replace(const QString& from, const QString& to)
 }
 
 // A new, empty, owner-only file ".tillbrook-<random>.tmp" in `folder`.
+// Writes the whole block. A short write is tried again for the rest, so that the failing
+// write is the one that carries the system's reason ("No space left on device").
+void write_all(QFile& out, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 written = out.write(data, size);
+        if (written <= 0) {
+            const int code = errno;
+            const QString reason = out.errorString();
+            throw std::runtime_error(u8(reason.isEmpty() || reason == u"Unknown error"
+                                            ? QString::fromLocal8Bit(std::strerror(code))
+                                            : reason));
+        }
+        data += written;
+        size -= written;
+    }
+}
+
 // Removes a temporary archive and the ZIP library's own temporary beside it
 // ("<archive>.XXXXXX"), which a failed write can leave behind.
 void remove_temporary_archive(const QString& temporary)
@@ -561,13 +579,14 @@ CheckedBackup BackupStore::checked(const QString& path) const
     auto folder = working_folder(m_family);
     const QString database = QDir(folder->path()).filePath(DATABASE_MEMBER);
     QFile out(database);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+    // Unbuffered: a write cut short (a full disk) fails at once and with the system's reason,
+    // instead of later at close as an "Unknown error".
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw std::runtime_error(u8(out.errorString()));
     QCryptographicHash hash(QCryptographicHash::Sha256);
     read_member(archive.zip, database_index, declared[1], [&](const char* data, qint64 size) {
-        if (out.write(data, size) != size)
-            throw std::runtime_error(u8(out.errorString()));
+        write_all(out, data, size);
         hash.addData(QByteArrayView(data, size));
     });
     out.close();

@@ -6,6 +6,12 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
+
 #include "archive_fixture.h"
 #include "backup/backup_store.h"
 #include "common/text.h"
@@ -269,6 +275,35 @@ TEST_F(BackupStoreTest, TheHistoryIsWrittenThroughAFreshOwnerOnlyTwin)
     EXPECT_FALSE(QFileInfo::exists(twin));
     EXPECT_EQ(store.history().size(), 1u);
     EXPECT_EQ(QFile::permissions(QDir(data_folder()).filePath("backup_history.json")) & 0x0077, 0);
+}
+#endif
+
+#ifdef Q_OS_LINUX
+// A write cut short (a full disk; here a file-size limit) names the system's reason.
+TEST_F(BackupStoreTest, AShortWriteWhileCheckingSaysWhy)
+{
+    QByteArray blob(2 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < blob.size(); ++i)
+        blob[i] = char((i * 2654435761u) >> 13);
+    add_document(*family, ada, blob);
+    const BackupStore store(*family);
+    const QString archive = store.create(out("big.zip"));
+
+    struct rlimit before
+    {
+    };
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previous = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 512 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string failure = failure_of([&] { store.inspect(archive); });
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, previous);
+
+    EXPECT_NE(failure.find(std::strerror(EFBIG)), std::string::npos) << failure;
+    EXPECT_EQ(failure.find("Unknown error"), std::string::npos) << failure;
+    expect_no_working_files();
 }
 #endif
 
