@@ -39,8 +39,10 @@ TEST(DebouncedSaver, StoresOnceAfterTheLastOfManyChanges)
         QTest::qWait(100);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return counting.stores > 0; }, 3000));
-    // Each change restarted the wait (Qt's coarse timers may fire up to 5 % early).
-    EXPECT_GE(since_last.elapsed(), DebouncedSaver::DEFAULT_DELAY_MS * 95 / 100);
+    // Each change restarted the wait: without that, storing would come about 100 ms after the
+    // last change. The bound leaves room for coarse timers (up to 5 % early) and for the clock
+    // starting just after the change.
+    EXPECT_GE(since_last.elapsed(), DebouncedSaver::DEFAULT_DELAY_MS * 80 / 100);
     EXPECT_FALSE(counting.saver.pending());
     QTest::qWait(DebouncedSaver::DEFAULT_DELAY_MS + 100);
     EXPECT_EQ(counting.stores, 1);
