@@ -77,8 +77,7 @@ ControlBar::ControlBar(const ControlBarOptions& options, QWidget* parent) : QWid
         setTabOrder(order[i - 1], order[i]);
 }
 
-void ControlBar::set_filter_choices(const QStringList& labels, const QStringList& keys,
-                                    int which)
+void ControlBar::set_filter_choices(const QStringList& labels, const QStringList& keys, int which)
 {
     Filter& filter = m_filters[static_cast<size_t>(which)];
     const QString current = filter_key(which);

@@ -11,13 +11,13 @@ class QPushButton;
 
 struct ControlBarOptions
 {
-    QString add_text;            // "+ Add Contact"
-    QString continue_text;       // "Continue unfinished contact"
-    QString filter_label;        // "Category"
-    int filter_chars = 24;       // width of the filter boxes in characters
-    QString second_filter_label; // a second filter under the first ("Type"); empty: none
-    int search_chars = 27;       // width of the search field in characters
-    bool refresh = false;        // a "Refresh" button after the filter
+    QString add_text;               // "+ Add Contact"
+    QString continue_text;          // "Continue unfinished contact"
+    QString filter_label;           // "Category"
+    int filter_chars = 24;          // width of the filter boxes in characters
+    QString second_filter_label;    // a second filter under the first ("Type"); empty: none
+    int search_chars = 27;          // width of the search field in characters
+    bool refresh = false;           // a "Refresh" button after the filter
     const char* add_role = nullptr; // the add button's look when not the lilac add button
 };
 

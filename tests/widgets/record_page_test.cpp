@@ -1,9 +1,9 @@
 #include <QHash>
 #include <QLineEdit>
-#include <QTextBrowser>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <gtest/gtest.h>
 
 #include <deque>
