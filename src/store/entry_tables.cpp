@@ -184,3 +184,35 @@ UnfinishedTarget unfinished_target(const QString& key, bool listed)
         return {};
     return {std::nullopt, key};
 }
+
+QString editor_key(std::optional<qint64> id, const QString& draft_key)
+{
+    if (!draft_key.isEmpty())
+        return draft_key;
+    return id ? QString::number(*id) : QStringLiteral("new");
+}
+
+void EntryList::assign(Json records, Json drafts)
+{
+    QHash<QString, qsizetype> positions;
+    positions.reserve(static_cast<qsizetype>(records.size()));
+    for (size_t i = 0; i < records.size(); ++i)
+        positions.insert(text_field(records[i], "id"), static_cast<qsizetype>(i));
+    m_records = std::move(records);
+    m_drafts = std::move(drafts);
+    m_positions = std::move(positions);
+}
+
+const Json* EntryList::record_of(const QString& id) const
+{
+    const qsizetype position = m_positions.value(id, -1);
+    return position < 0 ? nullptr : &m_records[static_cast<size_t>(position)];
+}
+
+std::optional<UnfinishedTarget> EntryList::continue_target() const
+{
+    const QString key = first_unfinished_key(m_drafts);
+    if (key.isEmpty())
+        return std::nullopt;
+    return unfinished_target(key, record_of(key) != nullptr);
+}

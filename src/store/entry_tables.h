@@ -3,6 +3,7 @@
 #include <optional>
 #include <span>
 
+#include <QHash>
 #include <QString>
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -39,6 +40,28 @@ struct UnfinishedTarget
     QString draft_key;
 };
 UnfinishedTarget unfinished_target(const QString& key, bool listed);
+
+// The key an editor stores its unfinished entry under: the left-behind entry's key when it
+// continues one, else the entry's id, else "new".
+QString editor_key(std::optional<qint64> id, const QString& draft_key);
+
+// The entries a list page shows and their unfinished changes, found by id as text.
+class EntryList
+{
+public:
+    void assign(Json records, Json drafts);
+    const Json& records() const { return m_records; }
+    const Json& drafts() const { return m_drafts; }
+    // The record with this id, or null when it is not listed.
+    const Json* record_of(const QString& id) const;
+    // What "Continue unfinished …" opens; none without an unfinished entry.
+    std::optional<UnfinishedTarget> continue_target() const;
+
+private:
+    Json m_records = Json::array();
+    Json m_drafts = Json::object();
+    QHash<QString, qsizetype> m_positions;
+};
 
 // Inserts the unfinished entry or replaces its fields, keeping its place in the order.
 void save_entry_draft(const FamilyStore& store, const EntryTables& tables, const QString& key,

@@ -79,12 +79,9 @@ void AppointmentsPage::refresh()
         Json drafts = m_store->drafts();
         std::vector<RecordRow> rows;
         rows.reserve(records.size());
-        QHash<QString, int> positions;
-        positions.reserve(static_cast<qsizetype>(records.size()));
         for (const Json& record : records) {
             const QString id = text_field(record, "id");
             const QString time = text_field(record, "time");
-            positions.insert(id, static_cast<int>(rows.size()));
             rows.push_back({id,
                             {text_field(record, "date"),
                              time.isEmpty() ? QStringLiteral("Not set") : shown_time(time),
@@ -92,23 +89,15 @@ void AppointmentsPage::refresh()
                             text_field(record, "member_id"),
                             appointment_search_text(record)});
         }
-        m_records = std::move(records);
-        m_drafts = std::move(drafts);
-        m_positions = std::move(positions);
-        controls()->continue_button()->setEnabled(!m_drafts.empty());
+        m_entries.assign(std::move(records), std::move(drafts));
+        controls()->continue_button()->setEnabled(!m_entries.drafts().empty());
         show_rows(std::move(rows));
     });
 }
 
-const Json* AppointmentsPage::record_of(const QString& key) const
-{
-    const int position = m_positions.value(key, -1);
-    return position < 0 ? nullptr : &m_records[static_cast<size_t>(position)];
-}
-
 QString AppointmentsPage::details_for(const QString& key) const
 {
-    return appointment_details(record_of(key));
+    return appointment_details(m_entries.record_of(key));
 }
 
 void AppointmentsPage::edit_selected()
@@ -120,11 +109,8 @@ void AppointmentsPage::edit_selected()
 
 void AppointmentsPage::continue_unfinished()
 {
-    const QString key = first_unfinished_key(m_drafts);
-    if (key.isEmpty())
-        return;
-    const UnfinishedTarget target = unfinished_target(key, record_of(key) != nullptr);
-    open_editor(target.id, target.draft_key);
+    if (const auto target = m_entries.continue_target())
+        open_editor(target->id, target->draft_key);
 }
 
 void AppointmentsPage::open_editor(std::optional<qint64> id, const QString& draft_key)
@@ -136,10 +122,8 @@ void AppointmentsPage::open_editor(std::optional<qint64> id, const QString& draf
                          QStringLiteral("Please save a family member in Family Members first."));
         return;
     }
-    const QString key = !draft_key.isEmpty() ? draft_key
-                        : id                 ? QString::number(*id)
-                                             : QStringLiteral("new");
-    const Json* record = id ? record_of(QString::number(*id)) : nullptr;
+    const QString key = editor_key(id, draft_key);
+    const Json* record = id ? m_entries.record_of(QString::number(*id)) : nullptr;
     Json unfinished;
     Json drafts;
     if (!boxes::report_errors(this, QStringLiteral("Cannot open appointment"), [&] {
@@ -151,13 +135,13 @@ void AppointmentsPage::open_editor(std::optional<qint64> id, const QString& draf
         return;
     const Json values =
         appointment_start_values(record, unfinished.is_null() ? nullptr : &unfinished);
-    AppointmentEditor::Setup setup{
-        *m_store,
-        key,
-        record ? id : std::nullopt,
-        values,
-        m_members,
-        provider_suggestions(m_members),
-        location_suggestions(m_members, m_records, drafts, text_field(values, "location"))};
+    AppointmentEditor::Setup setup{*m_store,
+                                   key,
+                                   record ? id : std::nullopt,
+                                   values,
+                                   m_members,
+                                   provider_suggestions(m_members),
+                                   location_suggestions(m_members, m_entries.records(), drafts,
+                                                        text_field(values, "location"))};
     show_editor(new AppointmentEditor(this, setup));
 }

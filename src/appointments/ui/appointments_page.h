@@ -4,6 +4,7 @@
 
 #include "app/routes.h"
 #include "appointments/appointment_store.h"
+#include "store/entry_tables.h"
 #include "widgets/record_page.h"
 
 // The household's appointments: filtered by member and searched, with the editor.
@@ -23,12 +24,9 @@ protected:
     QString details_for(const QString& key) const override;
 
 private:
-    const Json* record_of(const QString& key) const;
     void edit_selected();
 
     std::optional<AppointmentStore> m_store;
     Json m_members = Json::array();
-    Json m_records = Json::array();
-    Json m_drafts = Json::object();
-    QHash<QString, int> m_positions; // id as text -> index in m_records
+    EntryList m_entries;
 };

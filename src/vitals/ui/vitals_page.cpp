@@ -92,11 +92,8 @@ void VitalsPage::refresh()
         Json drafts = m_store->drafts();
         std::vector<RecordRow> rows;
         rows.reserve(records.size());
-        QHash<QString, int> positions;
-        positions.reserve(static_cast<qsizetype>(records.size()));
         for (const Json& record : records) {
             const QString id = text_field(record, "id");
-            positions.insert(id, static_cast<int>(rows.size()));
             rows.push_back({id,
                             {text_field(record, "date"), text_field(record, "member_name"),
                              text_field(record, "type"), reading_text(record)},
@@ -108,20 +105,12 @@ void VitalsPage::refresh()
         QStringList keys = types;
         types.prepend(QStringLiteral("All Types"));
         keys.prepend(QString());
-        m_records = std::move(records);
-        m_drafts = std::move(drafts);
-        m_positions = std::move(positions);
+        m_entries.assign(std::move(records), std::move(drafts));
         controls()->set_filter_choices(types, keys, 1);
-        controls()->continue_button()->setEnabled(!m_drafts.empty());
+        controls()->continue_button()->setEnabled(!m_entries.drafts().empty());
         show_rows(std::move(rows), std::exchange(m_saved_key, QString()));
         show_chart();
     });
-}
-
-const Json* VitalsPage::record_of(const QString& key) const
-{
-    const int position = m_positions.value(key, -1);
-    return position < 0 ? nullptr : &m_records[static_cast<size_t>(position)];
 }
 
 Json VitalsPage::member_of(const QString& member_id) const
@@ -134,7 +123,7 @@ Json VitalsPage::member_of(const QString& member_id) const
 
 QString VitalsPage::details_for(const QString& key) const
 {
-    const Json* record = record_of(key);
+    const Json* record = m_entries.record_of(key);
     if (!record)
         return QStringLiteral("Choose a reading from the list.");
     return details_text(vital_details(*record, member_of(text_field(*record, "member_id"))));
@@ -142,7 +131,7 @@ QString VitalsPage::details_for(const QString& key) const
 
 void VitalsPage::fill_details(const QString& key)
 {
-    const Json* record = record_of(key);
+    const Json* record = m_entries.record_of(key);
     if (!record) {
         details()->set_text(details_for(key));
         return;
@@ -162,7 +151,7 @@ void VitalsPage::show_chart()
     const QString type = controls()->filter_key(1);
     std::optional<Trend> trend;
     if (!member.isEmpty() && !type.isEmpty())
-        trend = trend_of(m_records, member, type, member_of(member));
+        trend = trend_of(m_entries.records(), member, type, member_of(member));
     m_chart->show_trend(trend, type,
                         member.isEmpty() || type.isEmpty()
                             ? QStringLiteral("Choose one family member and one type to see "
@@ -173,7 +162,7 @@ void VitalsPage::show_chart()
 
 void VitalsPage::open_source()
 {
-    const Json* record = record_of(table()->selected_key());
+    const Json* record = m_entries.record_of(table()->selected_key());
     if (!record)
         return;
     // Only the program's own addresses are opened, never text from the records.
@@ -190,7 +179,7 @@ void VitalsPage::edit_selected()
 
 void VitalsPage::delete_selected()
 {
-    const Json* record = record_of(table()->selected_key());
+    const Json* record = m_entries.record_of(table()->selected_key());
     if (!record)
         return;
     const qint64 id = text_field(*record, "id").toLongLong();
@@ -206,11 +195,8 @@ void VitalsPage::delete_selected()
 
 void VitalsPage::continue_unfinished()
 {
-    const QString key = first_unfinished_key(m_drafts);
-    if (key.isEmpty())
-        return;
-    const UnfinishedTarget target = unfinished_target(key, record_of(key) != nullptr);
-    open_editor(target.id, target.draft_key);
+    if (const auto target = m_entries.continue_target())
+        open_editor(target->id, target->draft_key);
 }
 
 void VitalsPage::open_editor(std::optional<qint64> id, const QString& draft_key)
@@ -222,10 +208,8 @@ void VitalsPage::open_editor(std::optional<qint64> id, const QString& draft_key)
                          QStringLiteral("Please save a family member first."));
         return;
     }
-    const QString key = !draft_key.isEmpty() ? draft_key
-                        : id                 ? QString::number(*id)
-                                             : QStringLiteral("new");
-    const Json* record = id ? record_of(QString::number(*id)) : nullptr;
+    const QString key = editor_key(id, draft_key);
+    const Json* record = id ? m_entries.record_of(QString::number(*id)) : nullptr;
     Json values = Json::object();
     for (const char* field : VITAL_FIELDS)
         values[field] = record ? u8(text_field(*record, field)) : std::string();

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/routes.h"
+#include "store/entry_tables.h"
 #include "vitals/vitals_store.h"
 #include "widgets/record_page.h"
 
@@ -27,7 +28,6 @@ protected:
     void fill_details(const QString& key) override;
 
 private:
-    const Json* record_of(const QString& key) const;
     Json member_of(const QString& member_id) const;
     void edit_selected();
     void open_source();
@@ -35,9 +35,7 @@ private:
 
     std::optional<VitalsStore> m_store;
     Json m_members = Json::array();
-    Json m_records = Json::array();
-    Json m_drafts = Json::object();
-    QHash<QString, int> m_positions; // id as text -> index in m_records
+    EntryList m_entries;
     TrendChart* m_chart = nullptr;
     QString m_saved_key; // the reading just saved, selected after the refresh when shown
 };
