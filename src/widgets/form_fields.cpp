@@ -125,6 +125,17 @@ QWidget* date_field(ObservedText* value, QWidget* parent, const QString& date_la
     return row;
 }
 
+ChoiceCombobox* choice_box(ObservedText* value, QWidget* parent, const QStringList& values,
+                           bool read_only, int rows)
+{
+    ChoiceCombobox::Options options;
+    options.values = values;
+    options.read_only = read_only;
+    options.visible_rows = rows;
+    options.width_chars = 22;
+    return new ChoiceCombobox(parent, value, options);
+}
+
 ChoiceCombobox* member_box(const Json& members, ObservedText* member_id, QWidget* parent,
                            int width_chars)
 {

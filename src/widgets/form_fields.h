@@ -31,6 +31,11 @@ QPlainTextEdit* text_area(ObservedText* value, QWidget* parent, int lines, int w
 QWidget* date_field(ObservedText* value, QWidget* parent, const QString& date_label,
                     QLineEdit** field_out = nullptr);
 
+// A choice box for a form, 22 characters wide: read-only (a list to pick from) or editable
+// (the list as suggestions), `rows` lines tall when open.
+ChoiceCombobox* choice_box(ObservedText* value, QWidget* parent, const QStringList& values,
+                           bool read_only, int rows = 10);
+
 // A read-only choice of the family's members (records by id, as read), bound to a member id
 // kept as text. Names may repeat, so the choice goes by position, never by name; the member
 // whose id the value holds is shown chosen.

@@ -24,17 +24,6 @@ AutosaveEditorTexts editor_texts()
     return texts;
 }
 
-ChoiceCombobox* choice_box(QWidget* parent, ObservedText* value, const QStringList& values,
-                           bool read_only, int rows = 10)
-{
-    ChoiceCombobox::Options options;
-    options.values = values;
-    options.read_only = read_only;
-    options.visible_rows = rows;
-    options.width_chars = 22;
-    return new ChoiceCombobox(parent, value, options);
-}
-
 } // namespace
 
 AppointmentEditor::AppointmentEditor(QWidget* owner, const Setup& setup)
@@ -73,22 +62,22 @@ AppointmentEditor::AppointmentEditor(QWidget* owner, const Setup& setup)
     date->setObjectName(QStringLiteral("dateField"));
     place(1, 0, QStringLiteral("Date (YYYY-MM-DD) *"), date_row, date);
 
-    auto* time = choice_box(this, field("time"), quarter_hours(), false, 12);
+    auto* time = form::choice_box(field("time"), this, quarter_hours(), false, 12);
     time->setObjectName(QStringLiteral("timeBox"));
     place(1, 1, QStringLiteral("Time (e.g. 8:30 AM)"), time);
 
-    auto* provider = choice_box(this, field("provider"), setup.providers, false);
+    auto* provider = form::choice_box(field("provider"), this, setup.providers, false);
     provider->setObjectName(QStringLiteral("providerBox"));
     place(2, 0, QStringLiteral("Doctor / Provider"), provider);
 
-    auto* location = choice_box(this, field("location"), setup.locations, false, 12);
+    auto* location = form::choice_box(field("location"), this, setup.locations, false, 12);
     location->setObjectName(QStringLiteral("locationBox"));
     place(2, 1, QStringLiteral("Location"), location);
 
     QStringList statuses;
     for (const char* status : APPOINTMENT_STATUSES)
         statuses << QString::fromUtf8(status);
-    auto* status = choice_box(this, field("status"), statuses, true);
+    auto* status = form::choice_box(field("status"), this, statuses, true);
     status->setObjectName(QStringLiteral("statusBox"));
     place(3, 0, QStringLiteral("Status"), status);
     grid->setColumnStretch(0, 1);

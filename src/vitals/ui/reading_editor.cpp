@@ -34,17 +34,6 @@ AutosaveEditorTexts editor_texts()
     return texts;
 }
 
-ChoiceCombobox* choice_box(QWidget* parent, ObservedText* value, const QStringList& values,
-                           bool read_only, int width_chars = 22)
-{
-    ChoiceCombobox::Options options;
-    options.values = values;
-    options.read_only = read_only;
-    options.visible_rows = 10;
-    options.width_chars = width_chars;
-    return new ChoiceCombobox(parent, value, options);
-}
-
 QStringList units_of(const QString& type)
 {
     QStringList units;
@@ -81,7 +70,7 @@ ReadingEditor::ReadingEditor(QWidget* owner, const Setup& setup)
     QStringList types;
     for (const VitalType& type : VITAL_TYPES)
         types << QString::fromUtf8(type.name);
-    auto* type_box = choice_box(this, field("type"), types, false);
+    auto* type_box = form::choice_box(field("type"), this, types, false);
     type_box->setObjectName(QStringLiteral("typeBox"));
     place(0, 1, QStringLiteral("Reading type"), type_box);
 
@@ -92,7 +81,7 @@ ReadingEditor::ReadingEditor(QWidget* owner, const Setup& setup)
     date->setMinimumWidth(form::chars_wide(date, 22));
     place(1, 0, QStringLiteral("Date"), date_row, date);
 
-    auto* time = choice_box(this, field("time"), quarter_hours_24(), false);
+    auto* time = form::choice_box(field("time"), this, quarter_hours_24(), false);
     time->setObjectName(QStringLiteral("timeBox"));
     place(1, 1, QStringLiteral("Time (optional)"), time);
 
@@ -100,11 +89,11 @@ ReadingEditor::ReadingEditor(QWidget* owner, const Setup& setup)
     reading->setObjectName(QStringLiteral("readingField"));
     place(2, 0, QStringLiteral("Reading"), reading);
 
-    m_unit_box = choice_box(this, field("unit"), {}, false);
+    m_unit_box = form::choice_box(field("unit"), this, {}, false);
     m_unit_box->setObjectName(QStringLiteral("unitBox"));
     place(2, 1, QStringLiteral("Unit"), m_unit_box);
 
-    auto* context = choice_box(this, field("context"), CONTEXTS, false);
+    auto* context = form::choice_box(field("context"), this, CONTEXTS, false);
     context->setObjectName(QStringLiteral("contextBox"));
     place(3, 0, QStringLiteral("Context (optional)"), context);
     grid->setColumnStretch(0, 1);
