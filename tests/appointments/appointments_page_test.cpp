@@ -9,39 +9,21 @@
 #include "appointments/appointment_store.h"
 #include "appointments/ui/appointments_page.h"
 #include "common/text.h"
+#include "support/list_page_fixture.h"
 #include "support/test_support.h"
 #include "widgets/birthday_picker.h"
 #include "widgets/choice_combobox.h"
 #include "widgets/message_boxes.h"
 
-class AppointmentsPageTest : public DataFolderTest
+class AppointmentsPageTest : public ListPageFixture<AppointmentsPage>
 {
 protected:
     void SetUp() override
     {
-        DataFolderTest::SetUp();
-        family.emplace();
+        ListPageFixture::SetUp();
         store.emplace(*family);
     }
-    void TearDown() override
-    {
-        page.reset();
-        flush_deletions();
-        DataFolderTest::TearDown();
-    }
-    static void flush_deletions()
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    AppointmentsPage& open()
-    {
-        SectionContext context{"Appointments", "Appointments", family};
-        page = std::make_unique<AppointmentsPage>(context);
-        page->resize(1280, 800);
-        page->show();
-        return *page;
-    }
+    AppointmentsPage& open() { return open_page("Appointments"); }
     qint64 add(qint64 member, const char* date, const char* time, const char* reason,
                const char* status = "Scheduled")
     {
@@ -51,19 +33,12 @@ protected:
                             {"reason", reason},
                             {"status", status}});
     }
-    AutosaveEditor* editor() const { return page->open_editor_window(); }
-    template <typename W> W* in_editor(const char* name) const
-    {
-        return editor()->findChild<W*>(QString::fromLatin1(name));
-    }
     QString cell(int row, int column) const
     {
         return page->table()->model()->index(row, column).data().toString();
     }
 
-    std::optional<FamilyStore> family;
     std::optional<AppointmentStore> store;
-    std::unique_ptr<AppointmentsPage> page;
 };
 
 TEST_F(AppointmentsPageTest, NoMembersNoEditor)

@@ -9,6 +9,7 @@
 
 #include "contacts/contact_entry_store.h"
 #include "contacts/ui/contacts_page.h"
+#include "support/list_page_fixture.h"
 #include "support/sample_household.h"
 #include "support/test_support.h"
 #include "widgets/choice_combobox.h"
@@ -31,38 +32,11 @@ QStringList shown_rows(const RecordTable* table)
 
 } // namespace
 
-class ContactsPageTest : public DataFolderTest
+class ContactsPageTest : public ListPageFixture<ContactsPage>
 {
 protected:
-    void SetUp() override
-    {
-        DataFolderTest::SetUp();
-        family.emplace();
-    }
-    void TearDown() override
-    {
-        page.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DataFolderTest::TearDown();
-    }
-
-    ContactsPage& open()
-    {
-        SectionContext context{"Contacts", "Contacts", family};
-        page = std::make_unique<ContactsPage>(context);
-        page->resize(1280, 800);
-        page->show();
-        return *page;
-    }
+    ContactsPage& open() { return open_page("Contacts"); }
     void search(const QString& text) { page->controls()->search_field()->setText(text); }
-    AutosaveEditor* editor() const { return page->open_editor_window(); }
-    template <typename W> W* in_editor(const char* name) const
-    {
-        return editor()->findChild<W*>(QString::fromLatin1(name));
-    }
-
-    std::optional<FamilyStore> family;
-    std::unique_ptr<ContactsPage> page;
 };
 
 TEST_F(ContactsPageTest, CategoryAndSearchNarrowTheDirectory)

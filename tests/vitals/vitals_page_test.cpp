@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "common/text.h"
+#include "support/list_page_fixture.h"
 #include "support/test_support.h"
 #include "vitals/ui/trend_chart.h"
 #include "vitals/ui/vitals_page.h"
@@ -18,34 +19,15 @@
 #include "widgets/choice_combobox.h"
 #include "widgets/message_boxes.h"
 
-class VitalsPageTest : public DataFolderTest
+class VitalsPageTest : public ListPageFixture<VitalsPage>
 {
 protected:
     void SetUp() override
     {
-        DataFolderTest::SetUp();
-        family.emplace();
+        ListPageFixture::SetUp();
         store.emplace(*family);
     }
-    void TearDown() override
-    {
-        page.reset();
-        flush_deletions();
-        DataFolderTest::TearDown();
-    }
-    static void flush_deletions()
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    VitalsPage& open()
-    {
-        SectionContext context{"Vitals & Tracking", "Vitals & Tracking", family};
-        page = std::make_unique<VitalsPage>(context);
-        page->resize(1280, 800);
-        page->show();
-        return *page;
-    }
+    VitalsPage& open() { return open_page("Vitals & Tracking"); }
     qint64 add(qint64 member, const char* date, const char* type, const char* value,
                const char* unit, const char* context = "", const char* notes = "")
     {
@@ -57,19 +39,12 @@ protected:
                             {"context", context},
                             {"notes", notes}});
     }
-    AutosaveEditor* editor() const { return page->open_editor_window(); }
-    template <typename W> W* in_editor(const char* name) const
-    {
-        return editor()->findChild<W*>(QString::fromLatin1(name));
-    }
     QString count_line() const
     {
         return page->findChild<QLabel*>(QStringLiteral("countLine"))->text();
     }
 
-    std::optional<FamilyStore> family;
     std::optional<VitalsStore> store;
-    std::unique_ptr<VitalsPage> page;
 };
 
 TEST_F(VitalsPageTest, ANewReadingStartsTodayWithNoMemberAndTheUnitFollowsTheType)
