@@ -2,6 +2,7 @@
 
 #include "appointments/ui/appointments_page.h"
 #include "contacts/ui/contacts_page.h"
+#include "medications/ui/medications_page.h"
 #include "vitals/ui/vitals_page.h"
 #include "widgets/placeholder_page.h"
 
@@ -34,7 +35,7 @@ const std::vector<Route>& routes()
         {"Contacts", nullptr, true, make_section<ContactsPage>},
         {"Doctors & Providers", "Contacts", true, make_section<ContactsPage>},
         {"Appointments", nullptr, true, make_section<AppointmentsPage>},
-        {"Medications", nullptr, true, placeholder},
+        {"Medications", nullptr, true, make_section<MedicationsPage>},
         {"Vitals & Tracking", nullptr, true, make_section<VitalsPage>},
         {"Medical Records & Reports", nullptr, true, placeholder},
         {"Emergency Mode", nullptr, true, placeholder},

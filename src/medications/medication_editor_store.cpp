@@ -92,6 +92,14 @@ void MedicationEditorStore::save_draft(const QString& key, const Json& payload) 
     upsert.exec();
 }
 
+void MedicationEditorStore::discard_draft(const QString& key) const
+{
+    auto db = m_family.connect();
+    SQLite::Statement erase(db, "DELETE FROM medication_editor_drafts WHERE draft_key = ?");
+    erase.bind(1, u8(key));
+    erase.exec();
+}
+
 void MedicationEditorStore::save(const QString& key, const Json& payload) const
 {
     const Json values = payload.contains("values") && payload["values"].is_object()
@@ -149,8 +157,8 @@ void MedicationEditorStore::save(const QString& key, const Json& payload) const
         const Json original = payload.contains("original") ? payload["original"] : Json();
         if (position < 0 || position >= static_cast<qint64>(list.size()) ||
             !same_medication(list[static_cast<size_t>(position)], original))
-            throw ValidationError("This medication changed since it was opened. Close this "
-                                  "window and refresh before editing it again.");
+            throw StaleMedicationEdit("This medication changed since it was opened. Close this "
+                                      "window and refresh before editing it again.");
         list[static_cast<size_t>(position)] = medication;
         carry_dose_times(db, medicine_key(identity, position, original),
                          medicine_key(identity, position, medication));

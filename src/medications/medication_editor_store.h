@@ -4,12 +4,21 @@
 
 #include <QString>
 
+#include "common/errors.h"
 #include "common/json.h"
 #include "store/family_store.h"
 
 // The member's pharmacy, kept in three columns of the member row.
 inline constexpr std::array<const char*, 3> PHARMACY_FIELDS{"pharmacy", "pharmacy_location",
                                                             "pharmacy_phone"};
+
+// Saving refused because the entry changed since its editor opened: the unfinished edit can
+// never be saved, only discarded.
+class StaleMedicationEdit : public ValidationError
+{
+public:
+    using ValidationError::ValidationError;
+};
 
 // Changes one entry of a member's medications list (or adds one) together with the member's
 // pharmacy, and keeps the medication editor's unfinished entries: "new", or the member id (the
@@ -26,10 +35,12 @@ public:
     // Unfinished entries, key -> payload, in first-stored order.
     Json drafts() const;
     void save_draft(const QString& key, const Json& payload) const;
+    // Drops an unfinished entry (one that can no longer be saved); a missing key does nothing.
+    void discard_draft(const QString& key) const;
     // Checks the medication, writes it into the member's list (saved row and unfinished profile
     // alike) with the pharmacy, and drops the unfinished entry, in one write-locked transaction.
     // Saved dose times follow a changed medication. Throws ValidationError with the user's
-    // sentence.
+    // sentence (StaleMedicationEdit when the entry changed since the editor opened).
     void save(const QString& key, const Json& payload) const;
 
     const FamilyStore& family() const { return m_family; }

@@ -1,5 +1,7 @@
 #include "medications/medication_records.h"
 
+#include <algorithm>
+
 #include "common/text.h"
 #include "medications/medication_editor_store.h"
 #include "medications/medication_refills.h"
@@ -63,26 +65,63 @@ void add_profile(std::vector<MedicationRow>& rows, const Json& profile,
 
 } // namespace
 
-std::vector<MedicationRow> medication_records(const FamilyStore& family)
+std::vector<MedicationProfile> medication_profiles(const Json& members,
+                                                   const std::map<QString, Json>& drafts)
 {
-    const Json members = family.members();
-    const std::map<QString, Json> drafts = family.drafts();
-    std::vector<MedicationRow> rows;
-    std::map<qint64, QString> names;
+    std::vector<MedicationProfile> profiles;
+    profiles.reserve(members.size() + 1);
     for (const Json& member : members) {
         const qint64 id = member["id"].get<qint64>();
-        Json profile = member;
+        MedicationProfile profile{id, member};
         const auto draft = drafts.find(QStringLiteral("member:%1").arg(id));
-        const bool unfinished = draft != drafts.end() && draft->second.is_object();
-        if (unfinished)
+        if (draft != drafts.end() && draft->second.is_object()) {
+            profile.unfinished = true;
             for (const auto& [key, value] : draft->second.items())
-                profile[key] = value;
-        names[id] = member_name(member);
-        add_profile(rows, profile, id, unfinished);
+                profile.fields[key] = value;
+        }
+        profiles.push_back(std::move(profile));
     }
     const auto new_member = drafts.find(QStringLiteral("new"));
     if (new_member != drafts.end() && new_member->second.is_object())
-        add_profile(rows, new_member->second, std::nullopt, true);
+        profiles.push_back({std::nullopt, new_member->second, true});
+    return profiles;
+}
+
+QString profile_name(const Json& profile)
+{
+    return member_name(profile);
+}
+
+QStringList prescriber_choices(const std::vector<MedicationProfile>& profiles)
+{
+    QStringList doctors;
+    for (const MedicationProfile& profile : profiles) {
+        doctors << text_field(profile.fields, "doctor_name");
+        const auto specialists = profile.fields.find("specialists");
+        if (specialists != profile.fields.end() && specialists->is_array())
+            for (const Json& specialist : *specialists)
+                doctors << text_field(specialist, "name");
+    }
+    doctors.removeIf([](const QString& name) { return name.trimmed().isEmpty(); });
+    // Plain text order, as the names were typed: no case folding.
+    std::sort(doctors.begin(), doctors.end());
+    return doctors;
+}
+
+std::vector<MedicationRow> medication_records(const FamilyStore& family)
+{
+    const std::vector<MedicationProfile> profiles =
+        medication_profiles(family.members(), family.drafts());
+    std::vector<MedicationRow> rows;
+    std::map<qint64, QString> names;
+    const Json* new_member = nullptr;
+    for (const MedicationProfile& profile : profiles) {
+        if (profile.id)
+            names[*profile.id] = member_name(profile.fields);
+        else
+            new_member = &profile.fields;
+        add_profile(rows, profile.fields, profile.id, profile.unfinished);
+    }
 
     const Json edits = MedicationEditorStore(family).drafts();
     for (const auto& [key, payload] : edits.items()) {
@@ -99,9 +138,9 @@ std::vector<MedicationRow> medication_records(const FamilyStore& family)
         if (!member_id.is_null())
             id = text_field(payload, "member_id").toLongLong();
         MedicationRow row{id,
-                          id && names.count(*id)       ? names[*id]
-                          : new_member != drafts.end() ? member_name(new_member->second)
-                                                       : UNFINISHED_MEMBER,
+                          id && names.count(*id) ? names[*id]
+                          : new_member           ? member_name(*new_member)
+                                                 : UNFINISHED_MEMBER,
                           std::nullopt,
                           medication,
                           true,
@@ -128,6 +167,33 @@ std::vector<MedicationRow> medication_records(const FamilyStore& family)
         }
     }
     return rows;
+}
+
+QString medication_entry_key(const MedicationRow& row)
+{
+    if (!row.pending_key.isEmpty())
+        return row.pending_key;
+    if (!row.index)
+        return QStringLiteral("new");
+    return (row.member_id ? QString::number(*row.member_id) : QStringLiteral("None")) + u':' +
+           QString::number(*row.index);
+}
+
+Json medication_start_payload(const MedicationRow* row)
+{
+    if (!row)
+        return {{"member_id", ""},
+                {"index", nullptr},
+                {"original", nullptr},
+                {"values", Json::object()}};
+    Json values = row->medication;
+    values["pharmacy"] = u8(row->pharmacy);
+    values["pharmacy_location"] = u8(row->pharmacy_location);
+    values["pharmacy_phone"] = u8(row->pharmacy_phone);
+    return {{"member_id", row->member_id ? Json(*row->member_id) : Json()},
+            {"index", row->index ? Json(*row->index) : Json()},
+            {"original", row->medication},
+            {"values", values}};
 }
 
 QString medication_search_text(const MedicationRow& row)

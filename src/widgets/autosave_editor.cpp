@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -27,16 +28,30 @@ AutosaveEditor::AutosaveEditor(QWidget* owner, const AutosaveEditorTexts& texts)
     column->setSpacing(12);
     m_form = new QVBoxLayout;
     m_form->setSpacing(10);
-    column->addLayout(m_form);
+    if (texts.scrolling_form) {
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("editorScroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* content = new QWidget(scroll);
+        style::set_role(content, style::role::PAGE);
+        content->setLayout(m_form);
+        m_form->setContentsMargins(0, 0, 12, 0);
+        scroll->setWidget(content);
+        column->addWidget(scroll, 1);
+    } else {
+        column->addLayout(m_form);
+    }
 
-    m_status = new QLabel(QStringLiteral("Unfinished entries save automatically."), this);
+    m_status = new QLabel(texts.first_status, this);
     m_status->setObjectName(QStringLiteral("editorStatus"));
     m_status->setWordWrap(true);
     m_status->setMaximumWidth(texts.status_wrap);
     style::style_label(m_status, 10, false, style::BODY_TEXT);
     column->addWidget(m_status);
 
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = m_footer = new QHBoxLayout;
     m_later = new QPushButton(QStringLiteral("Save for later"), this);
     m_later->setObjectName(QStringLiteral("saveForLater"));
     style::style_secondary_button(m_later, 11);
@@ -59,9 +74,7 @@ AutosaveEditor::AutosaveEditor(QWidget* owner, const AutosaveEditorTexts& texts)
             if (m_stored && now == *m_stored) {
                 // Typed and taken back: nothing to store, and nothing left waiting.
                 if (m_status->text() == m_texts.saving_status)
-                    m_status->setText(m_stored_once ? m_texts.saved_status
-                                                    : QStringLiteral("Unfinished entries save "
-                                                                     "automatically."));
+                    m_status->setText(m_stored_once ? m_texts.saved_status : m_texts.first_status);
                 return true;
             }
             try {
@@ -138,6 +151,8 @@ bool AutosaveEditor::close_storing_first()
 
 bool AutosaveEditor::save()
 {
+    if (!ready_to_save())
+        return false;
     const Json values = snapshot();
     if (!boxes::report_errors(this, m_texts.check_title, [&] { save_record(values); }))
         return false;
@@ -145,6 +160,24 @@ bool AutosaveEditor::save()
     Q_EMIT record_saved();
     finish();
     return true;
+}
+
+QPushButton* AutosaveEditor::add_footer_button(const QString& text, const QString& object_name,
+                                               const char* role)
+{
+    auto* button = new QPushButton(style::button_text(text), this);
+    button->setObjectName(object_name);
+    style::style_secondary_button(button, 11);
+    style::set_role(button, role);
+    button->setAutoDefault(false);
+    m_footer->insertWidget(1, button);
+    setTabOrder(m_later, button);
+    return button;
+}
+
+void AutosaveEditor::close_without_storing()
+{
+    finish();
 }
 
 QString AutosaveEditor::status() const

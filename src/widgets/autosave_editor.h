@@ -9,6 +9,7 @@
 #include "common/json.h"
 
 class DebouncedSaver;
+class QHBoxLayout;
 class ObservedText;
 class QLabel;
 class QPushButton;
@@ -23,6 +24,10 @@ struct AutosaveEditorTexts
     int status_wrap = 460; // the status line wraps at this width
     QString saving_status; // shown at each change until stored ("Saving…"); empty: none
     bool escape_closes = true;
+    // The status line before anything is stored.
+    QString first_status = QStringLiteral("Unfinished entries save automatically.");
+    // The form scrolls inside the window, above a footer that stays put.
+    bool scrolling_form = false;
 };
 
 // The modal editor of the list sections. What is typed is stored as an unfinished entry
@@ -64,11 +69,18 @@ protected:
     QVBoxLayout* form() const { return m_form; }
     // A value of the entry under `key`, starting as `start`; made at first use and watched.
     ObservedText* field(const char* key, const QString& start = {});
+    // A button in the footer, between "Save for later" and the save button.
+    QPushButton* add_footer_button(const QString& text, const QString& object_name,
+                                   const char* role);
+    // Closes without storing what is typed (its unfinished entry is gone or must not return).
+    void close_without_storing();
     // Each change of these restarts the autosave wait (not while `Loading` lives).
     void watch(ObservedText* value);
 
     // The entry as stored: by default every field, as text, in the order they were made.
     virtual Json snapshot() const;
+    // Checked before saving; false stops the save (the subclass said why).
+    virtual bool ready_to_save() { return true; }
     virtual void store_draft(const Json& values) = 0;
     virtual void save_record(const Json& values) = 0;
 
@@ -99,6 +111,7 @@ private:
     QLabel* m_status;
     QPushButton* m_later;
     QPushButton* m_save;
+    QHBoxLayout* m_footer;
     DebouncedSaver* m_saver;
     int m_loading = 0;
     bool m_finishing = false;

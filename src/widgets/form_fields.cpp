@@ -126,13 +126,13 @@ QWidget* date_field(ObservedText* value, QWidget* parent, const QString& date_la
 }
 
 ChoiceCombobox* choice_box(ObservedText* value, QWidget* parent, const QStringList& values,
-                           bool read_only, int rows)
+                           bool read_only, int rows, int width_chars)
 {
     ChoiceCombobox::Options options;
     options.values = values;
     options.read_only = read_only;
     options.visible_rows = rows;
-    options.width_chars = 22;
+    options.width_chars = width_chars;
     return new ChoiceCombobox(parent, value, options);
 }
 

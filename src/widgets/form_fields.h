@@ -31,10 +31,10 @@ QPlainTextEdit* text_area(ObservedText* value, QWidget* parent, int lines, int w
 QWidget* date_field(ObservedText* value, QWidget* parent, const QString& date_label,
                     QLineEdit** field_out = nullptr);
 
-// A choice box for a form, 22 characters wide: read-only (a list to pick from) or editable
+// A choice box for a form, `width_chars` wide: read-only (a list to pick from) or editable
 // (the list as suggestions), `rows` lines tall when open.
 ChoiceCombobox* choice_box(ObservedText* value, QWidget* parent, const QStringList& values,
-                           bool read_only, int rows = 10);
+                           bool read_only, int rows = 10, int width_chars = 22);
 
 // A read-only choice of the family's members (records by id, as read), bound to a member id
 // kept as text. Names may repeat, so the choice goes by position, never by name; the member

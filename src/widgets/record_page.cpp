@@ -213,6 +213,7 @@ void RecordListPage::show_count()
 {
     if (m_count)
         m_count->setText(QString::number(m_table->shown_count()) + m_count_suffix);
+    shown_rows_changed();
 }
 
 void RecordListPage::fill_details(const QString& key)
@@ -229,6 +230,12 @@ void RecordListPage::show_details()
         fill_details(key);
     for (QPushButton* button : m_details->buttons())
         button->setEnabled(!key.isEmpty());
+}
+
+void RecordListPage::add_above_controls(QWidget* widget)
+{
+    widget->setParent(m_body);
+    static_cast<QVBoxLayout*>(m_body->layout())->insertWidget(0, widget);
 }
 
 void RecordListPage::add_below_table(QWidget* widget, int stretch)
@@ -255,7 +262,8 @@ void RecordListPage::show_editor(AutosaveEditor* editor)
 {
     m_editor = editor;
     connect(editor, &AutosaveEditor::editing_finished, this, [this] { refresh(); });
-    editor->adjustSize();
+    // Its own size hint, not adjustSize(): that would cap a tall editor at a share of the screen.
+    editor->resize(editor->sizeHint());
     const QPoint corner = mapToGlobal(QPoint(80, 40));
     editor->move(std::max(0, corner.x()), std::max(0, corner.y()));
     editor->show();

@@ -109,6 +109,10 @@ protected:
     void show_details();
     // Leaves only the header: the section could not open its records.
     void show_unavailable();
+    // Puts a widget between the header band and the controls (a row of counters).
+    void add_above_controls(QWidget* widget);
+    // Called whenever the rows shown change: new rows, a filter, a search.
+    virtual void shown_rows_changed() {}
     // Puts a widget under the table, in the list's column (a chart, a note).
     void add_below_table(QWidget* widget, int stretch = 0);
 

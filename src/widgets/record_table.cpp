@@ -164,6 +164,16 @@ int RecordTable::shown_count() const
     return m_filter->rowCount();
 }
 
+QStringList RecordTable::shown_keys() const
+{
+    QStringList keys;
+    const int count = m_filter->rowCount();
+    keys.reserve(count);
+    for (int row = 0; row < count; ++row)
+        keys << m_model->row_at(m_filter->mapToSource(m_filter->index(row, 0)).row()).key;
+    return keys;
+}
+
 void RecordTable::reselect(const QString& key)
 {
     const int source_row = key.isEmpty() ? -1 : m_model->row_of(key);

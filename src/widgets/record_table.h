@@ -90,6 +90,8 @@ public:
     QString selected_key() const;
     void select_key(const QString& key);
     int shown_count() const;
+    // Keys of the rows shown, top to bottom.
+    QStringList shown_keys() const;
     const RecordModel* records() const { return m_model; }
 
 Q_SIGNALS:

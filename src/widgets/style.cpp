@@ -208,6 +208,13 @@ QString button_text(const QString& text)
     return QString(text).replace(u'&', QStringLiteral("&&"));
 }
 
+void wrap_label(QLabel* label, int width)
+{
+    label->setWordWrap(true);
+    label->setMaximumWidth(width);
+    label->setMinimumHeight(label->heightForWidth(width));
+}
+
 void fill_colour(QWidget* widget, const QColor& colour)
 {
     widget->setAutoFillBackground(true);

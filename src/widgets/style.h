@@ -44,6 +44,12 @@ inline constexpr const char* ROW_SELECTED = "#DBCCE8";
 inline constexpr const char* SCROLL_HANDLE = "#D3CAC4";
 inline constexpr const char* SCROLL_HANDLE_HOVER = "#B9AEA7";
 
+// The medications page's counters.
+inline constexpr const char* COUNTER_CURRENT = "#F2EBF5";
+inline constexpr const char* COUNTER_DUE_SOON = "#FFF5E5";
+inline constexpr const char* COUNTER_OVERDUE = "#F8EAED";
+inline constexpr const char* COUNTER_DATES_SET = "#EAF2F7";
+
 // The looks of guidance levels ("caution", "urgent", "within", "info") and of the "source"
 // link, for details texts and chart bands.
 struct LevelLook
@@ -98,6 +104,10 @@ QFont font(double points, bool bold = false);
 // A label in the program's fonts and colours. Its text is plain: user text is never read as
 // markup.
 void style_label(QLabel* label, double points, bool bold = false, const char* colour = INK);
+
+// Wraps a label's text at `width` pixels and keeps room for every wrapped line (layouts
+// otherwise size a wrapping label for one line).
+void wrap_label(QLabel* label, int width);
 
 // Flat buttons with a 2-pixel focus ring: accent face (the theme's) or the secondary face.
 void style_accent_button(QAbstractButton* button, double points = 12);

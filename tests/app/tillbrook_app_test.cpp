@@ -145,7 +145,8 @@ TEST_F(TillbrookAppTest, RoutesEveryTitle)
         // Sections still to come say so.
         auto* note = app.current_section()->findChild<QLabel*>(QStringLiteral("placeholderNote"));
         const bool built =
-            QStringList{"Contacts", "Appointments", "Vitals & Tracking"}.contains(c.heading);
+            QStringList{"Contacts", "Appointments", "Vitals & Tracking", "Medications"}.contains(
+                c.heading);
         ASSERT_EQ(note == nullptr, built);
         if (note) {
             EXPECT_EQ(note->text(), QStringLiteral("We will build this page next."));
