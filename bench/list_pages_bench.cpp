@@ -1,7 +1,8 @@
 // The list pages with a large household: building the page (reading, rows, first layout and
 // paint) and one keystroke of search text (filter, reselection, repaint), for the appointments
 // page with 5,000 appointments and the readings page with 2,000 readings of one member; and
-// drawing those readings as a chart.
+// drawing those readings as a chart; and the medications page with 40 medications for each
+// of seven members plus unfinished changes.
 //
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "appointments/ui/appointments_page.h"
+#include "medications/ui/medications_page.h"
 #include "support/sample_household.h"
 #include "vitals/ui/trend_chart.h"
 #include "vitals/ui/vitals_page.h"
@@ -22,6 +24,7 @@ namespace {
 
 constexpr int APPOINTMENTS = 5000;
 constexpr int READINGS = 2000;
+constexpr int MEDICATIONS_EACH = 40;
 
 struct Household
 {
@@ -34,6 +37,7 @@ struct Household
         const auto members = save_sample_household(*family);
         save_sample_appointments(*family, members, APPOINTMENTS);
         save_sample_readings(*family, members, READINGS);
+        save_sample_medications(*family, members, MEDICATIONS_EACH);
     }
 };
 
@@ -68,11 +72,11 @@ BENCHMARK(BM_AppointmentsPageBuild)->Unit(benchmark::kMillisecond);
 
 // Alternates between typing one more letter and taking it back, so every iteration is one
 // keystroke that changes what is shown.
-template <typename Page> void search_keystrokes(benchmark::State& state)
+template <typename Page>
+void search_keystrokes(benchmark::State& state, const QString& typed = QStringLiteral("physio"))
 {
     auto page = open_page<Page>();
     QLineEdit* search = page->controls()->search_field();
-    const QString typed = QStringLiteral("physio");
     int length = 0;
     bool growing = true;
     for (auto _ : state) {
@@ -126,6 +130,24 @@ void BM_ReadingsChart(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReadingsChart)->Unit(benchmark::kMillisecond);
+
+void BM_MedicationsPageBuild(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto page = open_page<MedicationsPage>();
+        benchmark::DoNotOptimize(page.get());
+        state.PauseTiming();
+        page.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MedicationsPageBuild)->Unit(benchmark::kMillisecond);
+
+void BM_MedicationsSearchKeystroke(benchmark::State& state)
+{
+    search_keystrokes<MedicationsPage>(state, QStringLiteral("metfor"));
+}
+BENCHMARK(BM_MedicationsSearchKeystroke)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -31,6 +31,7 @@ AutosaveEditor::AutosaveEditor(QWidget* owner, const AutosaveEditorTexts& texts)
     if (texts.scrolling_form) {
         auto* scroll = new QScrollArea(this);
         scroll->setObjectName(QStringLiteral("editorScroll"));
+        scroll->setAccessibleName(texts.window_title);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -109,6 +109,15 @@ TEST_F(MedicationEditorStoreTest, RefusalsWriteNothing)
         EXPECT_EQ(medications(), Json::array({original}));
         EXPECT_TRUE(store->drafts().contains("1:0"));
     }
+    // A changed entry is told apart, so the editor can offer to let the edit go.
+    EXPECT_THROW(store->save("1:0", payload(ada, 0, values("Asprin"), values("A"))),
+                 StaleMedicationEdit);
+    store->save_draft("new", payload(ada, nullptr, nullptr, values("Kept")));
+    store->discard_draft("1:0");
+    store->discard_draft("never stored");
+    EXPECT_EQ(store->drafts().size(), 1u);
+    EXPECT_TRUE(store->drafts().contains("new"));
+    EXPECT_EQ(medications(), Json::array({original}));
 }
 
 TEST_F(MedicationEditorStoreTest, AnUnfinishedProfileAndTheSavedRowGetTheSameList)

@@ -122,3 +122,44 @@ TEST_F(MedicationRecordsTest, DetailsEndWithTheRefillAndUnfinishedSentences)
     EXPECT_FALSE(medication_details(&row, TODAY).contains(QStringLiteral("No refills")));
     EXPECT_TRUE(medication_search_text(row).contains(QStringLiteral("seaside")));
 }
+
+TEST_F(MedicationRecordsTest, ProfilesPrescribersAndEntryKeys)
+{
+    const qint64 ada = family->save({{"name", "Ada"},
+                                     {"doctor_name", "dr. Lowe"},
+                                     {"specialists", {{{"name", "Dr. Zhu"}}, {{"name", " "}}}}});
+    family->save_draft("member:" + QString::number(ada), {{"doctor_name", "Dr. Abel"}});
+    family->save_draft("new", {{"name", ""}, {"doctor_name", "Dr. Berg"}});
+    const std::vector<MedicationProfile> profiles =
+        medication_profiles(family->members(), family->drafts());
+    ASSERT_EQ(profiles.size(), 2u);
+    EXPECT_TRUE(profiles[0].unfinished);
+    EXPECT_EQ(profile_name(profiles[1].fields), QStringLiteral("Unfinished family member"));
+    // The unfinished profile's doctor replaces the saved one; capitals sort first.
+    EXPECT_EQ(prescriber_choices(profiles), (QStringList{"Dr. Abel", "Dr. Berg", "Dr. Zhu"}));
+
+    const struct
+    {
+        MedicationRow row;
+        const char* key;
+    } cases[] = {
+        {{ada, "Ada", 2, medication("A")}, "1:2"},
+        {{std::nullopt, "Baby", 0, medication("B")}, "None:0"},
+        {{ada, "Ada", std::nullopt, medication("C"), true, "new"}, "new"},
+        {{ada, "Ada", 1, medication("D"), true, "1:1"}, "1:1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(medication_entry_key(c.row), QString::fromLatin1(c.key));
+
+    MedicationRow row{std::nullopt, "Baby", 3, medication("Drops"), true};
+    row.pharmacy_phone = "555";
+    const Json payload = medication_start_payload(&row);
+    EXPECT_TRUE(payload["member_id"].is_null());
+    EXPECT_EQ(payload["index"], 3);
+    EXPECT_EQ(payload["original"], medication("Drops"));
+    EXPECT_EQ(payload["values"]["pharmacy_phone"], "555");
+    EXPECT_EQ(medication_start_payload(nullptr), Json({{"member_id", ""},
+                                                       {"index", nullptr},
+                                                       {"original", nullptr},
+                                                       {"values", Json::object()}}));
+}

@@ -146,3 +146,54 @@ void save_sample_readings(const FamilyStore& family, const std::vector<qint64>& 
     add(members[5], last.addDays(-8), "", "Peak flow", "420", "L/min", "", "Own type");
     transaction.commit();
 }
+
+void save_sample_medications(FamilyStore& family, const std::vector<qint64>& members,
+                             int per_member, const QDate& today)
+{
+    static const char* const NAMES[]{"Metformin",  "Lisinopril", "Atorvastatin", "Salbutamol",
+                                     "Omeprazole", "Sertraline", "Levothyroxine"};
+    static const char* const STATUSES[]{"Current", "Current", "As needed", "On hold", "Stopped"};
+    const Json saved = family.members();
+    for (size_t m = 0; m < members.size(); ++m) {
+        Json medications = Json::array();
+        for (int i = 0; i < per_member; ++i) {
+            const int days = (i * 5 + static_cast<int>(m)) % 30 - 6;
+            medications.push_back(
+                {{"name", std::string(NAMES[i % 7]) + " " + std::to_string(i)},
+                 {"dose", std::to_string(5 * (i % 4 + 1)) + " mg"},
+                 {"schedule", i % 3 ? "1 time a day" : "2 times a day"},
+                 {"status", STATUSES[i % 5]},
+                 {"refill_date",
+                  i % 6 ? today.addDays(days).toString(Qt::ISODate).toStdString() : std::string()},
+                 {"refills", std::to_string(i % 3)}});
+        }
+        Json member = saved[m];
+        member["medications"] = medications;
+        family.save(member, members[m]);
+    }
+    // One change in progress per member, and a new medication being added.
+    auto db = family.connect();
+    SQLite::Statement insert(
+        db, "INSERT INTO medication_editor_drafts (draft_key, fields) VALUES (?, ?)");
+    const Json updated = family.members();
+    for (size_t m = 0; m < members.size(); ++m) {
+        const Json original = updated[m]["medications"][0];
+        Json values = original;
+        values["dose"] = "50 mg";
+        insert.bind(1, std::to_string(members[m]) + ":0");
+        insert.bind(2, Json({{"member_id", members[m]},
+                             {"index", 0},
+                             {"original", original},
+                             {"values", values}})
+                           .dump());
+        insert.exec();
+        insert.reset();
+    }
+    insert.bind(1, "new");
+    insert.bind(2, Json({{"member_id", members[0]},
+                         {"index", nullptr},
+                         {"original", nullptr},
+                         {"values", {{"name", "Cetirizine"}, {"dose", "10 mg"}}}})
+                       .dump());
+    insert.exec();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <vector>
 
@@ -20,3 +21,9 @@ void save_sample_appointments(const FamilyStore& family, const std::vector<qint6
 // blood-pressure readings there are.
 void save_sample_readings(const FamilyStore& family, const std::vector<qint64>& members,
                           int weekly = 52);
+
+// `per_member` medications for each member (a mix of statuses, refill dates around `today`
+// and blank dates), an unfinished change of each member's first medication, and a new
+// medication being added.
+void save_sample_medications(FamilyStore& family, const std::vector<qint64>& members,
+                             int per_member, const QDate& today = QDate::currentDate());

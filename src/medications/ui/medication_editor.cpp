@@ -196,7 +196,9 @@ MedicationEditor::MedicationEditor(QWidget* owner, const Setup& setup)
         for (size_t i = 0; i < section.fields.size(); ++i) {
             const SectionField& spec = section.fields[i];
             const auto [input, buddy] = make_input(spec, body);
-            input->setObjectName(QString::fromLatin1(spec.key) + QStringLiteral("Field"));
+            buddy->setObjectName(QString::fromLatin1(spec.key) + QStringLiteral("Field"));
+            if (input != buddy)
+                input->setObjectName(QString::fromLatin1(spec.key) + QStringLiteral("Row"));
             auto* label = form::label(QString::fromUtf8(spec.label), buddy, body);
             if (i >= 2)
                 label->setContentsMargins(0, 8, 0, 0);
