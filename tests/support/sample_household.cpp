@@ -197,3 +197,93 @@ void save_sample_medications(FamilyStore& family, const std::vector<qint64>& mem
                        .dump());
     insert.exec();
 }
+
+Json sample_full_members(int count)
+{
+    static const char* const BLOOD[]{"O+", "A-", "B+", "AB+", "O-", "A+", ""};
+    Json members = Json::array();
+    for (int n = 0; n < count && n < 7; ++n) {
+        const Person& p = PEOPLE[n];
+        const std::string suffix = std::to_string(n + 1);
+        Json member = {{"name", p.name},
+                       {"birth_date", n < 4 ? "1968-04-0" + suffix : "2015-09-1" + suffix},
+                       {"blood_type", BLOOD[n]},
+                       {"phone_number", "(902) 555-02" + std::to_string(10 + n)},
+                       {"doctor_name", p.doctor},
+                       {"doctor_clinic", p.clinic},
+                       {"doctor_phone", *p.doctor ? "(902) 555-0111" : ""},
+                       {"pharmacy", "Seaside Pharmacy"},
+                       {"pharmacy_location", "5640 Spring Garden Rd, Halifax"},
+                       {"pharmacy_phone", "(902) 555-0199"}};
+        member["allergies"] = Json::array(
+            {{{"name", "Penicillin"},
+              {"reaction", "Hives, swelling of the lips and throat, trouble breathing"},
+              {"treatment", "Use the EpiPen in the outer thigh, call 911, then give the "
+                            "antihistamine. Do not give any penicillin-based antibiotic."},
+              {"dosage", "EpiPen 0.3 mg"},
+              {"severity", "Severe"},
+              {"notes", "Carries an EpiPen in the front pocket of her bag."}},
+             {{"name", "Peanuts"}, {"reaction", "Itchy rash"}, {"severity", "Mild"}}});
+        member["contacts"] = Json::array(
+            {{{"category", "Emergency contact"},
+              {"name", "Grace Whitfield"},
+              {"relationship", "Neighbour"},
+              {"phone", "(902) 555-0142"},
+              {"email", "grace.whitfield@example.org"},
+              {"address", "12 Oak Street"},
+              {"city", "Halifax"},
+              {"province_state", "Nova Scotia"},
+              {"postal_code", "B3H 1Z9"}},
+             {{"category", "Emergency Contacts"},
+              {"name", "Daniel Mercer"},
+              {"relationship", "Friend"},
+              {"phone", "(902) 555-0168"}},
+             {{"category", "Family"}, {"name", "Ann Ellis"}, {"phone", "(902) 555-0100"}}});
+        member["conditions"] = Json::array(
+            {{{"name", "Type 2 diabetes"},
+              {"reaction", "Shaky, sweaty or confused when the blood sugar is low"},
+              {"treatment", "Give juice or glucose tablets, then a snack; check the sugar "
+                            "again after 15 minutes."},
+              {"severity", "Moderate"}},
+             {{"name", "Asthma"}, {"treatment", "Two puffs of the blue inhaler"}}});
+        Json medications = Json::array();
+        static const char* const STATUSES[]{"Current", "As needed", "", "Stopped"};
+        static const char* const NAMES[]{"Metformin", "Salbutamol inhaler", "Atorvastatin",
+                                         "Amoxicillin"};
+        for (int i = 0; i < 4; ++i)
+            medications.push_back({{"name", NAMES[i]},
+                                   {"dose", "500 mg"},
+                                   {"schedule", "2 times a day, with breakfast and supper"},
+                                   {"prescriber", p.doctor},
+                                   {"quantity", "60 tablets"},
+                                   {"refills", "2"},
+                                   {"filled_date", "2026-11-20"},
+                                   {"daily_amount", "2"},
+                                   {"refill_date", "2026-12-20"},
+                                   {"status", STATUSES[i]},
+                                   {"start_date", "2024-01-15"},
+                                   {"end_date", ""},
+                                   {"notes", "Take with food. Do not crush or chew."}});
+        member["medications"] = medications;
+        member["specialists"] =
+            Json::array({{{"name", "Dr. Aisha Rahman"},
+                          {"specialty", "Cardiology"},
+                          {"clinic", "QEII Health Sciences Centre"},
+                          {"phone", "(902) 555-0177"},
+                          {"address", "1796 Summer Street"},
+                          {"city", "Halifax"},
+                          {"province_state", "Nova Scotia"},
+                          {"postal_code", "B3H 3A7"}},
+                         {{"specialty", "Endocrinology"}, {"phone", "(902) 555-0178"}}});
+        member["care_support"] = {{"mobility", "Yes"},
+                                  {"walker", "Yes"},
+                                  {"hearing", "Yes"},
+                                  {"transfers", "Yes"},
+                                  {"medication_reminders", "Yes"},
+                                  {"notes", "Wears a hearing aid in the left ear.\nKeep the "
+                                            "walker within reach at night; gets up alone and "
+                                            "has fallen twice this year."}};
+        members.push_back(member);
+    }
+    return members;
+}

@@ -27,3 +27,8 @@ void save_sample_readings(const FamilyStore& family, const std::vector<qint64>& 
 // medication being added.
 void save_sample_medications(FamilyStore& family, const std::vector<qint64>& members,
                              int per_member, const QDate& today = QDate::currentDate());
+
+// Member records (not saved) with every part of a profile filled in, for the emergency report:
+// allergies, contacts of several kinds, conditions, medications of every status, doctor,
+// specialists, pharmacy and care needs with a note of several lines. `count` of at most seven.
+Json sample_full_members(int count);
