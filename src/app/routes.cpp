@@ -3,6 +3,7 @@
 #include "appointments/ui/appointments_page.h"
 #include "contacts/ui/contacts_page.h"
 #include "medications/ui/medications_page.h"
+#include "records/ui/medical_records_page.h"
 #include "vitals/ui/vitals_page.h"
 #include "widgets/placeholder_page.h"
 
@@ -37,8 +38,8 @@ const std::vector<Route>& routes()
         {"Appointments", nullptr, true, make_section<AppointmentsPage>},
         {"Medications", nullptr, true, make_section<MedicationsPage>},
         {"Vitals & Tracking", nullptr, true, make_section<VitalsPage>},
-        {"Medical Records & Reports", nullptr, true, placeholder},
-        {"Emergency Mode", nullptr, true, placeholder},
+        {"Medical Records & Reports", nullptr, true, make_section<MedicalRecordsPage>},
+        {"Emergency Mode", "Medical Records & Reports", true, make_section<MedicalRecordsPage>},
         {"Backup & Restore", nullptr, true, placeholder},
         {"Settings", nullptr, true, placeholder},
         {"Weather", "Settings", true, placeholder},

@@ -70,6 +70,10 @@ void DetailsPane::set_spans(const std::vector<DetailsSpan>& spans)
             format.setBackground(span.background);
         if (span.foreground.isValid())
             format.setForeground(span.foreground);
+        if (span.points > 0)
+            format.setFont(style::font(span.points, span.bold));
+        else if (span.bold)
+            format.setFontWeight(QFont::Bold);
         if (span.link) {
             format.setAnchor(true);
             format.setAnchorHref(LINK_TARGET);
@@ -129,10 +133,13 @@ RecordListPage::RecordListPage(const RecordPageTexts& texts, QWidget* parent)
     body->setSpacing(0);
     column->addWidget(m_body, 1);
 
-    m_controls = new ControlBar(texts.controls, m_body);
-    body->addWidget(m_controls);
+    if (!texts.controls.add_text.isEmpty()) {
+        m_controls = new ControlBar(texts.controls, m_body);
+        body->addWidget(m_controls);
+    }
 
     auto* hint = new QLabel(texts.hint, m_body);
+    hint->setVisible(!texts.hint.isEmpty());
     hint->setObjectName(QStringLiteral("hint"));
     hint->setWordWrap(true);
     hint->setMaximumWidth(750);
@@ -164,10 +171,12 @@ RecordListPage::RecordListPage(const RecordPageTexts& texts, QWidget* parent)
         body->addWidget(m_count);
     }
 
-    setTabOrder(m_controls->search_field(), m_table);
+    if (m_controls)
+        setTabOrder(m_controls->search_field(), m_table);
     setTabOrder(m_table, m_details->text_view());
 
-    connect(m_controls, &ControlBar::filter_changed, this, &RecordListPage::apply_filters);
+    if (m_controls)
+        connect(m_controls, &ControlBar::filter_changed, this, &RecordListPage::apply_filters);
     connect(m_table, &RecordTable::selected_row_changed, this, &RecordListPage::show_details);
     show_details();
     show_count();
@@ -185,8 +194,9 @@ bool RecordListPage::store_unfinished()
 
 void RecordListPage::keyPressEvent(QKeyEvent* event)
 {
-    QLineEdit* search = m_controls->search_field();
-    if (event->key() == Qt::Key_Escape && search->hasFocus() && !search->text().isEmpty()) {
+    QLineEdit* search = m_controls ? m_controls->search_field() : nullptr;
+    if (search && event->key() == Qt::Key_Escape && search->hasFocus() &&
+        !search->text().isEmpty()) {
         search->clear();
         return;
     }
@@ -197,6 +207,12 @@ void RecordListPage::apply_filters()
 {
     m_table->set_filter(m_controls->filter_key(0), m_controls->search_text(),
                         m_controls->filter_key(1));
+    show_count();
+}
+
+void RecordListPage::filter_rows(const QString& filter_key)
+{
+    m_table->set_filter(filter_key, {});
     show_count();
 }
 

@@ -27,6 +27,8 @@ struct DetailsSpan
     QColor background = {};
     QColor foreground = {};
     bool link = false;
+    double points = 0; // 0: the pane's own size
+    bool bold = false;
 };
 
 // The framed box beside a list: a white title strip over read-only, wrapping text, and
@@ -62,7 +64,7 @@ struct RecordPageTexts
 {
     QString title;
     QString description;
-    ControlBarOptions controls;
+    ControlBarOptions controls; // no add text: no control bar
     QString hint;
     std::vector<RecordColumn> columns;
     int row_height = 32;
@@ -88,7 +90,7 @@ public:
     bool store_unfinished() override;
 
     HeaderBand* header() const { return m_header; }
-    ControlBar* controls() const { return m_controls; }
+    ControlBar* controls() const { return m_controls; } // null without one
     RecordTable* table() const { return m_table; }
     DetailsPane* details() const { return m_details; }
     AutosaveEditor* open_editor_window() const { return m_editor; }
@@ -105,6 +107,8 @@ protected:
     // Shows these rows, keeping the selection when its key is still shown, or selecting
     // `select` when it is given and shown (nothing when it is hidden).
     void show_rows(std::vector<RecordRow> rows, const QString& select = {});
+    // For a page without a control bar: shows only the rows of this filter key (all: empty).
+    void filter_rows(const QString& filter_key);
     // Redraws the details of the selected row.
     void show_details();
     // Leaves only the header: the section could not open its records.
@@ -127,7 +131,7 @@ private:
     void show_count();
 
     HeaderBand* m_header;
-    ControlBar* m_controls;
+    ControlBar* m_controls = nullptr;
     QWidget* m_body;
     QVBoxLayout* m_list_column;
     RecordTable* m_table;

@@ -125,7 +125,8 @@ TEST_F(TillbrookAppTest, RoutesEveryTitle)
         {"Vitals & Tracking", "Vitals & Tracking — Tillbrook PHR", "Vitals & Tracking"},
         {"Medical Records & Reports", "Medical Records & Reports — Tillbrook PHR",
          "Medical Records & Reports"},
-        {"Emergency Mode", "Emergency Mode — Tillbrook PHR", "Emergency Mode"},
+        {"Emergency Mode", "Medical Records & Reports — Tillbrook PHR",
+         "Medical Records & Reports"},
         {"Backup & Restore", "Backup & Restore — Tillbrook PHR", "Backup & Restore"},
         {"Settings", "Settings — Tillbrook PHR", "Settings"},
         {"Weather", "Settings — Tillbrook PHR", "Settings"},
@@ -144,9 +145,9 @@ TEST_F(TillbrookAppTest, RoutesEveryTitle)
         EXPECT_EQ(section_heading(app), QString::fromUtf8(c.heading));
         // Sections still to come say so.
         auto* note = app.current_section()->findChild<QLabel*>(QStringLiteral("placeholderNote"));
-        const bool built =
-            QStringList{"Contacts", "Appointments", "Vitals & Tracking", "Medications"}.contains(
-                c.heading);
+        const bool built = QStringList{"Contacts", "Appointments", "Vitals & Tracking",
+                                       "Medications", "Medical Records & Reports"}
+                               .contains(c.heading);
         ASSERT_EQ(note == nullptr, built);
         if (note) {
             EXPECT_EQ(note->text(), QStringLiteral("We will build this page next."));
@@ -242,7 +243,18 @@ TEST_F(TillbrookAppTest, EmergencyButtonOpensEmergencyMode)
     auto* button = app.findChild<QPushButton*>(QStringLiteral("emergencyButton"));
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(app.windowTitle(), QStringLiteral("Emergency Mode — Tillbrook PHR"));
+    EXPECT_EQ(app.windowTitle(), QStringLiteral("Medical Records & Reports — Tillbrook PHR"));
+    QCoreApplication::processEvents();
+    auto* report = app.findChild<QWidget*>(QStringLiteral("emergencyWindow"));
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->isVisible());
+    EXPECT_TRUE(report->isWindow());
+    EXPECT_EQ(report->windowTitle(), QStringLiteral("Emergency Mode — Tillbrook PHR"));
+    // Closing the report opened from the dashboard goes back there.
+    report->close();
+    flush_deletions();
+    EXPECT_EQ(app.current_section(), nullptr);
+    EXPECT_EQ(app.findChild<QWidget*>(QStringLiteral("emergencyWindow")), nullptr);
 }
 
 TEST_F(TillbrookAppTest, OpeningAndLeavingSectionsLeavesNothingBehind)

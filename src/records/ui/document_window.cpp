@@ -1,0 +1,266 @@
+#include "records/ui/document_window.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+#include "common/text.h"
+#include "records/document_previews.h"
+#include "records/ui/document_editor.h"
+#include "widgets/busy_work.h"
+#include "widgets/choice_combobox.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/message_boxes.h"
+#include "widgets/record_table.h"
+#include "widgets/style.h"
+
+namespace {
+
+constexpr RecordColumn COLUMNS[]{
+    {"record_date", "Record Date", 110}, {"member", "Family Member", 160}, {"title", "Title", 220},
+    {"provider", "Provider", 180},       {"filename", "Document", 180},
+};
+
+const QString NO_SELECTION = QStringLiteral("Select a document to open or save a copy.");
+
+QPushButton* button(const QString& text, const char* name, QWidget* parent, const char* role)
+{
+    auto* b = new QPushButton(style::button_text(text), parent);
+    b->setObjectName(QLatin1String(name));
+    style::style_secondary_button(b, 11);
+    if (role)
+        style::set_role(b, role);
+    b->setAutoDefault(false);
+    return b;
+}
+
+void write_file(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw std::runtime_error(out.errorString().toStdString());
+}
+
+} // namespace
+
+DocumentWindow::DocumentWindow(QWidget* main_window, const MedicalRecordsStore& store,
+                               const Json& members)
+    : RecordsWindow(main_window, QStringLiteral("Medical Records"),
+                    QStringLiteral("Medical Records"),
+                    QStringLiteral("Keep a local copy of a PDF, image or text document for a "
+                                   "family member.")),
+      m_store(store), m_members(members)
+{
+    setObjectName(QStringLiteral("documentWindow"));
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(10);
+    auto* add =
+        button(QStringLiteral("+ Add Medical Record"), "addRecord", this, style::role::ADD_BUTTON);
+    m_continue =
+        button(QStringLiteral("Continue unfinished record"), "continueRecord", this, nullptr);
+    bar->addWidget(add);
+    bar->addWidget(m_continue);
+    bar->addStretch(1);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("searchField"));
+    m_search->setFont(style::font(11));
+    m_search->setMinimumWidth(m_search->fontMetrics().averageCharWidth() * 22 + 16);
+    auto* search_label = new QLabel(QStringLiteral("Search"), this);
+    style::style_label(search_label, 11);
+    search_label->setBuddy(m_search);
+    m_search->setAccessibleName(QStringLiteral("Search"));
+    ChoiceCombobox::Options options;
+    options.read_only = true;
+    options.width_chars = 25;
+    QStringList names{QStringLiteral("All Family Members")};
+    for (const Json& member : m_members)
+        names << text_field(member, "name");
+    options.values = names;
+    m_member = new ChoiceCombobox(this, nullptr, options);
+    m_member->setObjectName(QStringLiteral("memberFilter"));
+    m_member->setAccessibleName(QStringLiteral("Family member"));
+    m_member->setCurrentIndex(0);
+    bar->addWidget(search_label);
+    bar->addWidget(m_search);
+    bar->addWidget(m_member);
+    content()->addLayout(bar);
+
+    m_table = new RecordTable(COLUMNS, 32, this);
+    m_table->setObjectName(QStringLiteral("documentTable"));
+    m_table->setAccessibleName(QStringLiteral("Medical records"));
+    content()->addWidget(m_table, 1);
+
+    m_details = new QLabel(NO_SELECTION, this);
+    m_details->setObjectName(QStringLiteral("documentDetails"));
+    m_details->setTextFormat(Qt::PlainText);
+    m_details->setWordWrap(true);
+    m_details->setMaximumWidth(850);
+    style::style_label(m_details, 11);
+    content()->addWidget(m_details);
+
+    auto* actions = new QHBoxLayout;
+    m_open = button(QStringLiteral("Open document"), "openDocument", this, nullptr);
+    m_save_copy = button(QStringLiteral("Save a copy"), "saveCopy", this, nullptr);
+    actions->addWidget(m_open);
+    actions->addWidget(m_save_copy);
+    actions->addStretch(1);
+    content()->addLayout(actions);
+
+    connect(add, &QPushButton::clicked, this, &DocumentWindow::add_record);
+    connect(m_continue, &QPushButton::clicked, this, &DocumentWindow::add_record);
+    connect(m_search, &QLineEdit::textChanged, this, &DocumentWindow::apply_filters);
+    connect(m_member, &QComboBox::currentIndexChanged, this, &DocumentWindow::apply_filters);
+    connect(m_table, &RecordTable::selected_row_changed, this, &DocumentWindow::show_selected);
+    connect(m_table, &RecordTable::row_activated, this, &DocumentWindow::open_selected);
+    connect(m_open, &QPushButton::clicked, this, &DocumentWindow::open_selected);
+    connect(m_save_copy, &QPushButton::clicked, this, &DocumentWindow::save_selected_copy);
+    refresh();
+}
+
+void DocumentWindow::refresh()
+{
+    boxes::report_errors(this, QStringLiteral("Cannot open document"), [&] {
+        Json documents = m_store.documents();
+        const bool unfinished = !m_store.draft().empty();
+        std::vector<RecordRow> rows;
+        rows.reserve(documents.size());
+        for (const Json& d : documents) {
+            QStringList text;
+            for (const char* key : {"id", "member_id", "title", "record_date", "provider", "notes",
+                                    "filename", "added_at", "member_name"})
+                text << text_field(d, key);
+            rows.push_back(
+                {text_field(d, "id"),
+                 {text_field(d, "record_date"), text_field(d, "member_name"),
+                  text_field(d, "title"), text_field(d, "provider"), text_field(d, "filename")},
+                 text_field(d, "member_id"),
+                 fold_case(text.join(u' '))});
+        }
+        m_documents = std::move(documents);
+        m_continue->setEnabled(unfinished);
+        m_table->set_rows(std::move(rows));
+        apply_filters();
+    });
+}
+
+void DocumentWindow::apply_filters()
+{
+    const int position = m_member->currentIndex();
+    const QString member = position > 0 && position <= static_cast<int>(m_members.size())
+                               ? text_field(m_members[static_cast<size_t>(position - 1)], "id")
+                               : QString();
+    m_table->set_filter(member, m_search->text());
+    show_selected();
+}
+
+void DocumentWindow::show_selected()
+{
+    const QString key = m_table->selected_key();
+    m_open->setEnabled(!key.isEmpty());
+    m_save_copy->setEnabled(!key.isEmpty());
+    if (key.isEmpty()) {
+        m_details->setText(NO_SELECTION);
+        return;
+    }
+    for (const Json& d : m_documents)
+        if (text_field(d, "id") == key) {
+            const QString notes = text_field(d, "notes");
+            m_details->setText(QStringLiteral("Notes: ") +
+                               (notes.isEmpty() ? QStringLiteral("Not entered") : notes));
+        }
+}
+
+void DocumentWindow::add_record()
+{
+    if (m_editor) {
+        m_editor->raise();
+        m_editor->activateWindow();
+        return;
+    }
+    if (m_members.empty()) {
+        boxes::show_info(this, QStringLiteral("Add a family member"),
+                         QStringLiteral("Please save a family member first."));
+        return;
+    }
+    DocumentEditor* editor = nullptr;
+    if (!boxes::report_errors(this, QStringLiteral("Cannot open document"),
+                              [&] { editor = new DocumentEditor(this, m_store, m_members); }))
+        return;
+    m_editor = editor;
+    connect(editor, &AutosaveEditor::editing_finished, this, [this] {
+        refresh();
+        Q_EMIT records_changed();
+    });
+    editor->resize(editor->sizeHint());
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
+}
+
+void DocumentWindow::open_selected()
+{
+    const QString key = m_table->selected_key();
+    if (key.isEmpty())
+        return;
+    const MedicalRecordsStore store = m_store;
+    const qint64 id = key.toLongLong();
+    boxes::report_errors(this, QStringLiteral("Cannot open document"), [&] {
+        const QString path = wait_in_background(this, [store, id] {
+            const auto [filename, bytes] = store.attachment(id);
+            return previews::write(store.family().data_folder(), filename, bytes);
+        });
+        if (!files::open_with_system(path))
+            throw std::runtime_error("The program for this kind of document could not be "
+                                     "started.");
+    });
+}
+
+void DocumentWindow::save_selected_copy()
+{
+    const QString key = m_table->selected_key();
+    if (key.isEmpty())
+        return;
+    QString filename;
+    for (const Json& d : m_documents)
+        if (text_field(d, "id") == key)
+            filename = text_field(d, "filename");
+    const QString suffix = QFileInfo(filename).suffix();
+    const QString path = files::choose_to_save(
+        this, QStringLiteral("Save a copy"), filename,
+        suffix.isEmpty() ? QString() : QStringLiteral("Document (*.%1)").arg(suffix), suffix);
+    if (path.isEmpty())
+        return;
+    const MedicalRecordsStore store = m_store;
+    const qint64 id = key.toLongLong();
+    boxes::report_errors(this, QStringLiteral("Cannot open document"), [&] {
+        wait_in_background(this, [store, id, path] {
+            write_file(path, store.attachment(id).second);
+            return true;
+        });
+    });
+}
+
+bool DocumentWindow::close_storing_first()
+{
+    if (m_editor && !m_editor->close_storing_first())
+        return false;
+    return close();
+}
+
+void DocumentWindow::closeEvent(QCloseEvent* event)
+{
+    // The add dialog is modal, so this comes from the section closing: what it holds is
+    // stored first.
+    if (m_editor && !m_editor->close_storing_first()) {
+        event->ignore();
+        return;
+    }
+    RecordsWindow::closeEvent(event);
+}

@@ -1,0 +1,126 @@
+#include "records/ui/emergency_window.h"
+
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+#include "common/text.h"
+#include "records/ui/report_view.h"
+#include "widgets/choice_combobox.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/message_boxes.h"
+#include "widgets/style.h"
+
+namespace {
+
+QPushButton* button(const QString& text, const char* name, QWidget* parent)
+{
+    auto* b = new QPushButton(style::button_text(text), parent);
+    b->setObjectName(QLatin1String(name));
+    style::style_secondary_button(b, 11);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// Written whole or not at all: a failed write leaves no half report behind.
+void write_report(const QString& path, const QByteArray& bytes, bool text)
+{
+    QSaveFile out(path);
+    // Text mode writes the platform's line ends.
+    const QIODevice::OpenMode mode =
+        text ? QIODevice::WriteOnly | QIODevice::Text : QIODevice::WriteOnly;
+    if (!out.open(mode) || out.write(bytes) != bytes.size() || !out.commit())
+        throw std::runtime_error(out.errorString().toStdString());
+}
+
+} // namespace
+
+EmergencyWindow::EmergencyWindow(QWidget* main_window, const FamilyStore& family)
+    : RecordsWindow(main_window, QStringLiteral("Emergency Mode"),
+                    QStringLiteral("Emergency Information"),
+                    QStringLiteral("Saved family information. Choose a family member to see "
+                                   "their summary.")),
+      m_family(family)
+{
+    setObjectName(QStringLiteral("emergencyWindow"));
+    boxes::report_errors(this, QStringLiteral("Could not save report"),
+                         [&] { m_members = m_family.members(); });
+    QStringList names{QStringLiteral("All Family Members")};
+    for (const Json& member : m_members)
+        names << text_field(member, "name");
+    ChoiceCombobox::Options options;
+    options.read_only = true;
+    options.width_chars = 26;
+    options.values = names;
+    m_member = new ChoiceCombobox(this, nullptr, options);
+    m_member->setObjectName(QStringLiteral("memberFilter"));
+    m_member->setAccessibleName(QStringLiteral("Family member"));
+    m_member->setCurrentIndex(0);
+
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(10);
+    auto* save_text = button(QStringLiteral("Save text report"), "saveText", this);
+    auto* save_pdf = button(QStringLiteral("Print / Save as PDF"), "savePdf", this);
+    bar->addWidget(m_member);
+    bar->addWidget(save_text);
+    bar->addWidget(save_pdf);
+    bar->addStretch(1);
+    content()->addLayout(bar);
+
+    m_view = new QPlainTextEdit(this);
+    m_view->setObjectName(QStringLiteral("reportView"));
+    m_view->setAccessibleName(QStringLiteral("Emergency report"));
+    content()->addWidget(m_view, 1);
+
+    connect(m_member, &QComboBox::currentIndexChanged, this, &EmergencyWindow::show_report);
+    connect(save_text, &QPushButton::clicked, this, &EmergencyWindow::save_text_report);
+    connect(save_pdf, &QPushButton::clicked, this, &EmergencyWindow::save_pdf_report);
+    show_report();
+}
+
+void EmergencyWindow::show_report()
+{
+    Json members = Json::array();
+    const int position = m_member->currentIndex();
+    const QString chosen = position > 0 && position <= static_cast<int>(m_members.size())
+                               ? text_field(m_members[static_cast<size_t>(position - 1)], "id")
+                               : QString();
+    boxes::report_errors(this, QStringLiteral("Could not save report"), [&] {
+        for (const Json& member : m_family.members())
+            if (chosen.isEmpty() || text_field(member, "id") == chosen)
+                members.push_back(member);
+    });
+    m_parts = sections(members);
+    render_text(m_view, m_parts);
+}
+
+void EmergencyWindow::save_text_report()
+{
+    const QString path = files::choose_to_save(
+        this, QStringLiteral("Save text report"), QStringLiteral("Tillbrook-summary.txt"),
+        QStringLiteral("Text report (*.txt)"), QStringLiteral("txt"));
+    if (path.isEmpty())
+        return;
+    boxes::report_errors(this, QStringLiteral("Could not save report"),
+                         [&] { write_report(path, m_view->toPlainText().toUtf8(), true); });
+}
+
+void EmergencyWindow::save_pdf_report()
+{
+    const QString path =
+        files::choose_to_save(this, QStringLiteral("Print / Save as PDF"),
+                              QStringLiteral("Tillbrook-emergency-report.pdf"),
+                              QStringLiteral("PDF report (*.pdf)"), QStringLiteral("pdf"));
+    if (path.isEmpty())
+        return;
+    if (!boxes::report_errors(this, QStringLiteral("Could not save report"),
+                              [&] { write_report(path, pdf_bytes(m_parts), false); }))
+        return;
+    if (!files::open_with_system(path))
+        boxes::show_info(this, QStringLiteral("PDF saved"),
+                         QStringLiteral("Your report was saved. Open it from your chosen folder "
+                                        "to view or print it."));
+}

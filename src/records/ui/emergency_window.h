@@ -1,0 +1,34 @@
+#pragma once
+
+#include <vector>
+
+#include "records/emergency_report.h"
+#include "records/ui/records_window.h"
+#include "store/family_store.h"
+
+class ChoiceCombobox;
+class QPlainTextEdit;
+
+// "Emergency Mode": the emergency report of every member or one, on screen, saved as text or
+// as a PDF that then opens in the system's viewer.
+class EmergencyWindow : public RecordsWindow
+{
+    Q_OBJECT
+public:
+    EmergencyWindow(QWidget* main_window, const FamilyStore& family);
+
+    // Reads the members afresh and shows the report of the chosen one (or all).
+    void show_report();
+    void save_text_report();
+    void save_pdf_report();
+
+    QPlainTextEdit* view() const { return m_view; }
+    const std::vector<ReportPart>& parts() const { return m_parts; }
+
+private:
+    FamilyStore m_family;
+    Json m_members = Json::array(); // as offered in the member box
+    ChoiceCombobox* m_member;
+    QPlainTextEdit* m_view;
+    std::vector<ReportPart> m_parts;
+};

@@ -1,0 +1,275 @@
+#include "records/ui/medical_records_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/text.h"
+#include "records/ui/document_editor.h"
+#include "records/ui/document_window.h"
+#include "records/ui/emergency_window.h"
+#include "widgets/choice_combobox.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/header_band.h"
+#include "widgets/message_boxes.h"
+#include "widgets/pressable_card.h"
+#include "widgets/style.h"
+
+namespace {
+
+constexpr RecordColumn COLUMNS[]{
+    {"date", "Date", 105},
+    {"member", "Family Member", 155},
+    {"activity", "Activity", 185},
+};
+
+const QString NOTHING_SELECTED = QStringLiteral("Select an activity to see its description here.");
+
+RecordPageTexts texts()
+{
+    RecordPageTexts t;
+    t.title = QStringLiteral("Medical Records & Reports");
+    t.description = QStringLiteral("Choose the section you want to open.");
+    t.columns.assign(std::begin(COLUMNS), std::end(COLUMNS));
+    t.row_height = 32;
+    t.details_title = QStringLiteral("Activity Description");
+    t.no_selection = NOTHING_SELECTED;
+    t.count_suffix =
+        QStringLiteral(" activities. Select a row to see a brief description beside the list.");
+    return t;
+}
+
+} // namespace
+
+MedicalRecordsPage::MedicalRecordsPage(const SectionContext& context, QWidget* parent)
+    : RecordListPage(texts(), parent)
+{
+    setObjectName(QStringLiteral("medicalRecordsPage"));
+    header()->description_label()->setFont(style::font(11));
+    auto* remove =
+        details()->add_button(QStringLiteral("Delete activity"), QStringLiteral("deleteActivity"),
+                              style::role::ROSE_BUTTON);
+
+    auto* top = new QWidget;
+    auto* top_column = new QVBoxLayout(top);
+    top_column->setContentsMargins(24, 16, 24, 8);
+    top_column->setSpacing(16);
+    auto* cards = new QHBoxLayout;
+    cards->setSpacing(16);
+    auto* documents =
+        new PressableCard({QStringLiteral("Add Medical Records"),
+                           QStringLiteral("Import documents and open your saved medical records."),
+                           QColor(QStringLiteral("#EEE5DF"))},
+                          top);
+    documents->setObjectName(QStringLiteral("documentsCard"));
+    auto* emergency =
+        new PressableCard({QStringLiteral("Emergency Mode"),
+                           QStringLiteral("Quickly find important saved health information."),
+                           QColor(QStringLiteral("#F0DDE3"))},
+                          top);
+    emergency->setObjectName(QStringLiteral("emergencyCard"));
+    cards->addWidget(documents, 1);
+    cards->addWidget(emergency, 1);
+    top_column->addLayout(cards);
+
+    auto* bar = new QHBoxLayout;
+    auto* heading = new QLabel(QStringLiteral("Recent Medical Activity"), top);
+    style::style_label(heading, 15, true);
+    bar->addWidget(heading);
+    bar->addStretch(1);
+    auto* member_label = new QLabel(QStringLiteral("Family member:"), top);
+    style::style_label(member_label, 11);
+    ChoiceCombobox::Options options;
+    options.read_only = true;
+    options.width_chars = 25;
+    m_member = new ChoiceCombobox(top, nullptr, options);
+    m_member->setObjectName(QStringLiteral("memberFilter"));
+    member_label->setBuddy(m_member);
+    m_member->setAccessibleName(QStringLiteral("Family member"));
+    bar->addWidget(member_label);
+    bar->addWidget(m_member);
+    top_column->addLayout(bar);
+    add_above_controls(top);
+    show_details();
+
+    if (!context.family ||
+        !boxes::report_errors(this, QStringLiteral("Cannot open medical records"), [&] {
+            m_store.emplace(*context.family);
+            m_members = m_store->family().members();
+        })) {
+        m_store.reset();
+        show_unavailable();
+        return;
+    }
+    QStringList names{QStringLiteral("All Family Members")};
+    for (const Json& member : m_members)
+        names << text_field(member, "name");
+    m_member->set_values(names);
+    m_member->setCurrentIndex(0);
+
+    connect(documents, &PressableCard::activated, this, &MedicalRecordsPage::open_documents);
+    connect(emergency, &PressableCard::activated, this, [this] { open_report(); });
+    connect(m_member, &QComboBox::currentIndexChanged, this, &MedicalRecordsPage::member_chosen);
+    connect(remove, &QPushButton::clicked, this, &MedicalRecordsPage::delete_selected);
+    refresh();
+
+    if (context.title == QStringLiteral("Emergency Mode"))
+        // Opened for Emergency Mode: the report comes up at once, and closing it leaves.
+        QTimer::singleShot(0, this, [this] { open_report([this] { Q_EMIT close_requested(); }); });
+}
+
+MedicalRecordsPage::~MedicalRecordsPage()
+{
+    // The window belongs to the main window; nothing of it may outlive the page that it
+    // calls back.
+    if (m_window) {
+        m_window->disconnect(this);
+        delete m_window.data();
+    }
+}
+
+void MedicalRecordsPage::refresh()
+{
+    if (!m_store)
+        return;
+    boxes::report_errors(this, QStringLiteral("Cannot open medical records"), [&] {
+        Json activity = m_store->activity();
+        std::vector<RecordRow> rows;
+        rows.reserve(activity.size());
+        for (const Json& entry : activity)
+            rows.push_back({text_field(entry, "activity_key"),
+                            {text_field(entry, "date"), text_field(entry, "member_name"),
+                             text_field(entry, "activity")},
+                            text_field(entry, "member_id"),
+                            {}});
+        m_activity = std::move(activity);
+        table()->clearSelection();
+        show_rows(std::move(rows));
+        member_chosen();
+    });
+}
+
+void MedicalRecordsPage::member_chosen()
+{
+    const int position = m_member->currentIndex();
+    filter_rows(position > 0 && position <= static_cast<int>(m_members.size())
+                    ? text_field(m_members[static_cast<size_t>(position - 1)], "id")
+                    : QString());
+}
+
+const Json* MedicalRecordsPage::activity_of(const QString& key) const
+{
+    for (const Json& entry : m_activity)
+        if (text_field(entry, "activity_key") == key)
+            return &entry;
+    return nullptr;
+}
+
+QString MedicalRecordsPage::details_for(const QString& key) const
+{
+    const Json* entry = activity_of(key);
+    if (!entry)
+        return NOTHING_SELECTED;
+    return text_field(*entry, "activity") + u'\n' + text_field(*entry, "member_name") + u'\n' +
+           text_field(*entry, "date") + QStringLiteral("\n\n") + text_field(*entry, "details");
+}
+
+void MedicalRecordsPage::fill_details(const QString& key)
+{
+    const Json* entry = activity_of(key);
+    if (!entry) {
+        details()->set_text(NOTHING_SELECTED);
+        return;
+    }
+    DetailsSpan heading{text_field(*entry, "activity") + u'\n'};
+    heading.points = 14;
+    heading.bold = true;
+    details()->set_spans({heading,
+                          {text_field(*entry, "member_name") + u'\n' + text_field(*entry, "date") +
+                           QStringLiteral("\n\n") + text_field(*entry, "details")}});
+}
+
+void MedicalRecordsPage::delete_selected()
+{
+    const Json* entry = activity_of(table()->selected_key());
+    if (!entry || !m_store)
+        return;
+    const QString message =
+        QStringLiteral("Remove this entry from Recent Medical Activity?\n\n") +
+        text_field(*entry, "member_name") + u'\n' + text_field(*entry, "activity") +
+        QStringLiteral(" — ") + text_field(*entry, "date") + u'\n' + text_field(*entry, "details") +
+        QStringLiteral("\n\nThis removes only the activity entry. It will not delete saved "
+                       "medical records, appointments, or any other health information you "
+                       "entered.");
+    if (!confirm_action(this, QStringLiteral("Delete activity?"), message))
+        return;
+    const QString key = text_field(*entry, "activity_key");
+    if (boxes::report_errors(this, QStringLiteral("Could not delete activity"),
+                             [&] { m_store->delete_activity(key); }))
+        refresh();
+}
+
+bool MedicalRecordsPage::raise_window()
+{
+    if (!m_window)
+        return false;
+    m_window->showMaximized();
+    m_window->raise();
+    m_window->activateWindow();
+    return true;
+}
+
+void MedicalRecordsPage::show_window(RecordsWindow* window, std::function<void()> on_close)
+{
+    m_window = window;
+    connect(window, &RecordsWindow::window_closed, this, [this, on_close] {
+        m_window = nullptr;
+        if (on_close)
+            on_close();
+        else
+            refresh();
+    });
+    window->showMaximized();
+    window->raise();
+    window->activateWindow();
+}
+
+void MedicalRecordsPage::open_documents()
+{
+    if (raise_window() || !m_store)
+        return;
+    auto* window = new DocumentWindow(this->window(), *m_store, m_members);
+    connect(window, &DocumentWindow::records_changed, this, &MedicalRecordsPage::refresh);
+    show_window(window, {});
+}
+
+void MedicalRecordsPage::open_report(std::function<void()> on_close)
+{
+    if (raise_window() || !m_store)
+        return;
+    show_window(new EmergencyWindow(this->window(), m_store->family()), std::move(on_close));
+}
+
+bool MedicalRecordsPage::can_close()
+{
+    if (!m_window)
+        return true;
+    // Leaving the section closes its window too, storing what the add dialog holds.
+    m_window->disconnect(this);
+    if (!m_window->close_storing_first()) {
+        connect(m_window, &RecordsWindow::window_closed, this, [this] {
+            m_window = nullptr;
+            refresh();
+        });
+        return false;
+    }
+    return true;
+}
+
+bool MedicalRecordsPage::store_unfinished()
+{
+    auto* documents = qobject_cast<DocumentWindow*>(m_window.data());
+    return !documents || !documents->editor() || documents->editor()->flush();
+}

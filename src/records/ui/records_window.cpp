@@ -1,0 +1,41 @@
+#include "records/ui/records_window.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "widgets/header_band.h"
+#include "widgets/style.h"
+
+RecordsWindow::RecordsWindow(QWidget* main_window, const QString& title, const QString& heading,
+                             const QString& description)
+    : QWidget(main_window, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(title + QStringLiteral(" — Tillbrook PHR"));
+    style::set_role(this, style::role::PAGE);
+    resize(1000, 700);
+    setMinimumSize(800, 580);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new HeaderBand(heading, description, this, 23);
+    header->description_label()->setFont(style::font(11));
+    column->addWidget(header);
+    m_content = new QVBoxLayout;
+    m_content->setContentsMargins(24, 16, 24, 20);
+    m_content->setSpacing(12);
+    column->addLayout(m_content, 1);
+}
+
+bool RecordsWindow::close_storing_first()
+{
+    return close();
+}
+
+void RecordsWindow::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        Q_EMIT window_closed();
+}
