@@ -8,6 +8,7 @@
 #include "app/single_instance.h"
 #include "app/tillbrook_app.h"
 #include "backup/backup_store.h"
+#include "records/document_previews.h"
 #include "store/database.h"
 
 int main(int argc, char* argv[])
@@ -35,6 +36,7 @@ int main(int argc, char* argv[])
         }
         // Alone on this data folder: what an interrupted earlier run left behind can go.
         BackupStore::remove_leftovers(folder);
+        previews::remove_stale(folder);
     } catch (const std::exception&) {
         instance.reset();
     }
@@ -60,5 +62,7 @@ int main(int argc, char* argv[])
     const int status = app.exec();
     // Background work finishes before the program ends.
     QThreadPool::globalInstance()->waitForDone();
+    // Documents written out for viewing go with the program; the records keep them.
+    previews::remove_own();
     return status;
 }

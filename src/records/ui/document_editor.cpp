@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <string_view>
+
 #include "common/observed_text.h"
 #include "common/text.h"
 #include "widgets/busy_work.h"
@@ -40,18 +42,18 @@ DocumentEditor::DocumentEditor(QWidget* owner, const MedicalRecordsStore& store,
 {
     setObjectName(QStringLiteral("documentEditor"));
     const Loading loading(this);
-    Json start{{"member_id", ""},
-               {"title", ""},
-               {"record_date", u8(QDate::currentDate().toString(Qt::ISODate))},
-               {"provider", ""},
-               {"notes", ""},
-               {"path", ""}};
+    // The entry's keys outlive the constructor: the editor keeps them by pointer.
+    static constexpr const char* KEYS[]{"member_id", "title", "record_date",
+                                        "provider",  "notes", "path"};
     const Json stored = m_store.draft();
-    for (auto& [key, value] : start.items())
+    for (const char* key : KEYS) {
+        QString start = std::string_view(key) == "record_date"
+                            ? QDate::currentDate().toString(Qt::ISODate)
+                            : QString();
         if (stored.contains(key))
-            value = u8(text_field(stored, key));
-    for (const auto& [key, value] : start.items())
-        field(key.c_str(), text_field(start, key));
+            start = text_field(stored, key);
+        field(key, start);
+    }
 
     auto add = [&](const QString& label, QWidget* input, QWidget* buddy = nullptr) {
         form()->addWidget(form::label(label, buddy ? buddy : input, this));
