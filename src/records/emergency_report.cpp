@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <QBuffer>
 #include <QDir>
@@ -200,7 +201,7 @@ bool is_word_char(char32_t c)
 
 bool is_word_punct(char32_t c)
 {
-    return is_word_char(c) || Text(U"!\"'&.,?").find(c) != Text::npos;
+    return is_word_char(c) || std::u32string_view(U"!\"'&.,?").find(c) != Text::npos;
 }
 
 // Line breaks end a paragraph; other control characters (tabs aside) become blanks, so they
