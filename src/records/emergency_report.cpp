@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <QBuffer>
 #include <QDir>
@@ -200,7 +201,7 @@ bool is_word_char(char32_t c)
 
 bool is_word_punct(char32_t c)
 {
-    return is_word_char(c) || Text(U"!\"'&.,?").find(c) != Text::npos;
+    return is_word_char(c) || std::u32string_view(U"!\"'&.,?").find(c) != Text::npos;
 }
 
 // Line breaks end a paragraph; other control characters (tabs aside) become blanks, so they
@@ -224,18 +225,24 @@ std::vector<Text> paragraphs_of(const QString& text)
     return paragraphs;
 }
 
+// The end of a dash written as two or more hyphens between words ("word--word") starting at
+// `i`, or 0 when there is none.
+size_t dash_end(const Text& s, size_t i)
+{
+    if (i == 0 || !is_word_punct(s[i - 1]))
+        return 0;
+    size_t end = i;
+    while (end < s.size() && s[end] == U'-')
+        ++end;
+    return end - i >= 2 && end < s.size() && is_word_char(s[end]) ? end : 0;
+}
+
 // Where the word starting at `start` ends: at a blank or the text's end, after the hyphen of
-// a hyphenated word ("well-known" breaks as "well-" "known"), or before a dash written as two
-// or more hyphens between words.
+// a hyphenated word ("well-known" breaks as "well-" "known", "X-ray" and "555-0142" do not),
+// or before a dash.
 size_t word_end(const Text& s, size_t start)
 {
     const auto at = [&](size_t i) { return i < s.size() ? s[i] : U'\0'; };
-    const auto dash_at = [&](size_t i) {
-        size_t j = i;
-        while (at(j) == U'-')
-            ++j;
-        return j - i >= 2 && is_word_char(at(j)) ? j : 0;
-    };
     for (size_t k = start + 1;; ++k) {
         if (at(k) == U'-' && k >= 2) {
             const bool letters_before =
@@ -247,9 +254,7 @@ size_t word_end(const Text& s, size_t start)
             if (letters_before && letters_after)
                 return k + 1;
         }
-        if (k >= s.size() || s[k] == U' ')
-            return k;
-        if (is_word_punct(s[k - 1]) && dash_at(k))
+        if (k >= s.size() || s[k] == U' ' || dash_end(s, k))
             return k;
     }
 }
@@ -264,13 +269,10 @@ std::vector<Text> chunks_of(const Text& s)
         if (s[i] == U' ') {
             while (end < s.size() && s[end] == U' ')
                 ++end;
+        } else if (const size_t dash = dash_end(s, i)) {
+            end = dash;
         } else {
-            size_t dash = i;
-            while (dash < s.size() && s[dash] == U'-')
-                ++dash;
-            const bool is_dash = i > 0 && is_word_punct(s[i - 1]) && dash - i >= 2 &&
-                                 dash < s.size() && is_word_char(s[dash]);
-            end = is_dash ? dash : word_end(s, i);
+            end = word_end(s, i);
         }
         chunks.push_back(s.substr(i, end - i));
         i = end;

@@ -1,8 +1,15 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "records/emergency_report.h"
 #include "support/test_support.h"
+
+void PrintTo(const ReportPart& part, std::ostream* out)
+{
+    *out << "{kind " << static_cast<int>(part.kind) << ", \"" << part.text.toStdString() << "\"}";
+}
 
 namespace {
 
@@ -218,6 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{
             "BreakAfterTheHyphenOfAHyphenatedWord", A70 + " well-known", {A70 + " well-", "known"}},
         WrapCase{"NoBreakInsideNumbers", A70 + " 555-0142", {A70, "555-0142"}},
+        WrapCase{"NoBreakAfterASingleLetter", A70 + " an X-ray", {A70 + " an", "X-ray"}},
+        WrapCase{"BreakBeforeADoubleHyphenDash", A70 + " word--next", {A70 + " word", "--next"}},
         WrapCase{"LongWordCutAfterAHyphen",
                  QString(60, u'1') + "-" + QString(40, u'2'),
                  {QString(60, u'1') + "-", QString(40, u'2')}},

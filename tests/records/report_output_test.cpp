@@ -1,4 +1,6 @@
 // The PDF and the on-screen view of the emergency report, checked against its plain text.
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QPlainTextEdit>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #include "records/emergency_report.h"
@@ -155,6 +158,41 @@ TEST(ReportPdf, EmbedsAMonospaceFont)
             << row.toStdString();
     }
     EXPECT_GE(fonts, 1);
+}
+
+// The font is chosen once per process, so the check runs in a child process of this test
+// program whose WINDIR holds a Fonts/cour.ttf (here a copy of another monospace font).
+TEST(ReportPdf, UsesTheCourierFileOfTheWindowsFolderWhereItExists)
+{
+    if (qEnvironmentVariableIsSet("REPORT_FONT_CHILD")) {
+        std::printf("font=%s\n", qPrintable(report_font_family()));
+        const PdfTools tools(pdf_bytes(sections(Json::array(), NOW)));
+        std::printf("%s\n", qPrintable(tools.run(QStringLiteral("pdffonts"), {}).value_or("")));
+        return;
+    }
+    SKIP_WITHOUT("pdffonts");
+    const QString stand_in = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    if (!QFile::exists(stand_in))
+        GTEST_SKIP() << "no DejaVu Sans Mono to stand in for the Windows font";
+    QTemporaryDir windows;
+    ASSERT_TRUE(QDir(windows.path()).mkpath(QStringLiteral("Fonts")));
+    ASSERT_TRUE(QFile::copy(stand_in, windows.filePath(QStringLiteral("Fonts/cour.ttf"))));
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("WINDIR"), windows.path());
+    env.insert(QStringLiteral("REPORT_FONT_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral(
+                    "--gtest_filter=ReportPdf.UsesTheCourierFileOfTheWindowsFolderWhereItExists")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("font=DejaVu Sans Mono\n"))) << output.toStdString();
+    EXPECT_TRUE(
+        output.contains(QRegularExpression(QStringLiteral("DejaVuSansMono +CID TrueType .* yes "))))
+        << output.toStdString();
 }
 
 TEST(ReportView, ShowsThePlainTextReadOnlyFromTheTop)
