@@ -3,6 +3,7 @@
 #include "common/dates.h"
 #include "common/decimal.h"
 #include "common/errors.h"
+#include "common/text.h"
 
 namespace {
 
@@ -23,7 +24,9 @@ bool is_as_needed(const Json& medication)
 
 bool is_inactive_status(const QString& status)
 {
-    return status == u"Stopped" || status == u"Completed" || status == u"On hold";
+    // Old or restored records may carry the words in another case or with stray blanks.
+    const QString folded = fold_case(status.trimmed());
+    return folded == u"stopped" || folded == u"completed" || folded == u"on hold";
 }
 
 QString estimate_refill(const Json& medication)
