@@ -87,8 +87,9 @@ void TillbrookApp::start_up()
     home_layout->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_home);
 
-    m_dashboard = new DashboardPage([this](const QString& title) { open_page(title); },
-                                    [this] { return display_name(); }, m_home);
+    m_dashboard = new DashboardPage(
+        [this](const QString& title) { open_page(title); }, [this] { return display_name(); },
+        m_home, m_preferences_store ? std::optional(m_preferences_store->family) : std::nullopt);
     home_layout->addWidget(m_dashboard);
     // Nothing is preselected, so a stray key press opens nothing; Tab starts at the header.
     m_home->setFocus();
