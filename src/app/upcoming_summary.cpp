@@ -101,5 +101,7 @@ void UpcomingSummary::draw(const std::vector<SummarySection>& sections)
         block(body_block);
     }
     text->document()->setModified(false);
+    // The view's own cursor went along with the insertions; at the start it pulls no scroll.
+    text->setTextCursor(QTextCursor(text->document()));
     bar->setValue(qRound(fraction * bar->maximum()));
 }
