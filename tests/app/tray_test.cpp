@@ -14,6 +14,7 @@
 #include "platform/tray_image.h"
 #include "reminders/ui/reminder_service.h"
 #include "store/preferences_store.h"
+#include "support/accessibility_check.h"
 #include "support/test_support.h"
 #include "support/widget_test_support.h"
 #include "widgets/message_boxes.h"
@@ -65,8 +66,10 @@ TEST(CloseDialog, SaysWhatEachChoiceDoesInPlainWords)
     QStringList paragraphs;
     QString title;
     bool resizable = true;
+    std::vector<std::string> unnamed{"not checked"};
     when_modal([&](QWidget* dialog) {
         title = dialog->windowTitle();
+        unnamed = unnamed_controls(dialog);
         for (auto* label : dialog->findChildren<QLabel*>("closeParagraph"))
             paragraphs << label->text();
         resizable = dialog->minimumSize() != dialog->maximumSize();
@@ -75,6 +78,7 @@ TEST(CloseDialog, SaysWhatEachChoiceDoesInPlainWords)
     choose_close_action(nullptr);
     EXPECT_EQ(title, "Close Tillbrook");
     EXPECT_FALSE(resizable);
+    EXPECT_TRUE(unnamed.empty());
     ASSERT_EQ(paragraphs.size(), 4);
     EXPECT_EQ(paragraphs[0], "Your entries are automatically saved.");
     EXPECT_EQ(paragraphs[2], "Run in system tray keeps Tillbrook and your enabled reminders "

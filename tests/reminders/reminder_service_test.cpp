@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "reminders/reminder_fixtures.h"
 #include "reminders/ui/reminder_service.h"
+#include "support/accessibility_check.h"
 #include "support/test_support.h"
 
 using namespace fixture;
@@ -188,6 +189,7 @@ TEST_F(ReminderServiceTest, TheWindowShowsMessagesAsPlainTextWithItsLooks)
     EXPECT_EQ(window->text()->toPlainText(),
               "<b>Appointment</b> — Ada\n\n" + QString(20, QChar(0x2500)) + "\n\nsecond");
     EXPECT_TRUE(window->text()->isReadOnly());
+    EXPECT_TRUE(unnamed_controls(window).empty());
     // A second call only raises the open window.
     service->show_messages({"other"});
     EXPECT_EQ(service->window(), window);
