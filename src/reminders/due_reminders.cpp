@@ -120,29 +120,38 @@ void add_appointments(std::vector<DueReminder>& due, const Json& appointments, c
 void add_dose_times(std::vector<DueReminder>& due, const Medicine& medicine, const Json& settings,
                     const QDateTime& now, const std::optional<QDateTime>& last_check)
 {
-    const QDate today = now.date();
-    if (!takes_dose_times(medicine.medication, today))
-        return;
     const bool every_half_hour =
         text_field(settings, "medication_repeat") == u"Every 30 minutes for 1 hour";
     const QList<int> offsets = every_half_hour ? QList<int>{0, 30, 60} : QList<int>{0};
-    for (const QString& time : saved_times(settings, medicine.key)) {
-        const auto clock = parse_time_hhmm(time);
-        if (!clock)
+    const QDate today = now.date();
+    // Yesterday's late times too, when the last check was before midnight: a dose at 23:50
+    // that a check missed is not lost to the change of date.
+    QList<QDate> days{today};
+    if (last_check && last_check->date() < today)
+        days.prepend(today.addDays(-1));
+    for (const QDate& day : days) {
+        if (!takes_dose_times(medicine.medication, day))
             continue;
-        const QDateTime scheduled(today, *clock);
-        for (int offset : offsets) {
-            const QDateTime moment = scheduled.addSecs(qint64(offset) * 60);
-            const qint64 since = moment.secsTo(now);
-            const bool on_time = since >= 0 && since < DOSE_WINDOW_SECS;
-            const bool missed = last_check && moment > *last_check && since >= DOSE_WINDOW_SECS &&
-                                since < LATE_DOSE_SECS;
-            if (!on_time && !missed)
+        for (const QString& time : saved_times(settings, medicine.key)) {
+            const auto clock = parse_time_hhmm(time);
+            if (!clock)
                 continue;
-            due.push_back(
-                {QStringLiteral("medication:%1:%2:%3:%4")
-                     .arg(medicine.key, format_date(today), time, QString::number(offset)),
-                 dose_message(medicine, time, missed ? std::optional(moment) : std::nullopt)});
+            const QDateTime scheduled(day, *clock);
+            for (int offset : offsets) {
+                const QDateTime moment = scheduled.addSecs(qint64(offset) * 60);
+                const qint64 since = moment.secsTo(now);
+                const bool unseen = !last_check || moment > *last_check;
+                const bool on_time =
+                    since >= 0 && since < DOSE_WINDOW_SECS && (day == today || unseen);
+                const bool missed =
+                    last_check && unseen && since >= DOSE_WINDOW_SECS && since < LATE_DOSE_SECS;
+                if (!on_time && !missed)
+                    continue;
+                due.push_back(
+                    {QStringLiteral("medication:%1:%2:%3:%4")
+                         .arg(medicine.key, format_date(day), time, QString::number(offset)),
+                     dose_message(medicine, time, missed ? std::optional(moment) : std::nullopt)});
+            }
         }
     }
 }
