@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -249,4 +250,30 @@ TEST_F(TrayAppTest, AQuietStartGoesToTheTrayOrShowsTheDashboard)
     QTRY_COMPARE(boxes.shown.size(), 1u);
     EXPECT_TRUE(app.isVisible());
     EXPECT_EQ(app.current_section(), nullptr);
+}
+
+TEST_F(TrayAppTest, RemindersShowAboveTheWindowOrOnTheirOwnWhileInTheTray)
+{
+    TillbrookApp& app = start(true);
+    {
+        FamilyStore family;
+        family.connect().exec("INSERT INTO family_members (name) VALUES ('Ada')");
+        family.connect().exec("INSERT INTO appointments (member_id, date, reason, status) "
+                              "VALUES (1, date('now', 'localtime'), 'Eyes', 'Scheduled')");
+        PreferencesStore(family).save({{"appointment_enabled", true}});
+    }
+    ReminderService* service = app.reminders();
+    service->show_messages({"first"});
+    ASSERT_NE(service->window(), nullptr);
+    EXPECT_EQ(service->window()->parentWidget(), &app);
+    service->window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    app.run_in_tray();
+    ASSERT_FALSE(app.isVisible());
+    service->tick();
+    ASSERT_NE(service->window(), nullptr);
+    EXPECT_TRUE(service->window()->isVisible());
+    EXPECT_EQ(service->window()->parentWidget(), nullptr);
+    EXPECT_TRUE(service->window()->text()->toPlainText().startsWith("Appointment — Ada\nEyes"));
 }

@@ -199,3 +199,23 @@ TEST_F(ReminderServiceTest, TheWindowShowsMessagesAsPlainTextWithItsLooks)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(service->window(), nullptr);
 }
+
+TEST_F(ReminderServiceTest, AWindowHiddenWithItsOwnerComesBackOnItsOwnWithNothingLost)
+{
+    QWidget main_window;
+    main_window.show();
+    ReminderService with_owner(&main_window, *family, [this] { return now; });
+    with_owner.show_messages({"first"});
+    ASSERT_EQ(with_owner.window()->parentWidget(), &main_window);
+
+    // Some desktops hide a window's own windows when it goes to the tray.
+    main_window.hide();
+    with_owner.window()->hide();
+    with_owner.show_messages({"second"});
+    RemindersWindow* window = with_owner.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->parentWidget(), nullptr);
+    EXPECT_EQ(window->text()->toPlainText(),
+              "first\n\n" + QString(20, QChar(0x2500)) + "\n\nsecond");
+}

@@ -154,10 +154,17 @@ void ReminderService::tick()
 
 void ReminderService::show_messages(const QStringList& messages)
 {
+    QStringList shown = messages;
+    if (m_window && !m_window->isVisible()) {
+        // Hidden along with the main window as that went to the tray: shown again on its
+        // own, with what it still held first, rather than raised unseen.
+        shown.prepend(m_window->text()->toPlainText());
+        delete m_window;
+    }
     if (!m_window) {
         // Above the main window while that is shown; on its own while it waits in the tray.
         QWidget* owner = m_main_window && m_main_window->isVisible() ? m_main_window : nullptr;
-        m_window = new RemindersWindow(messages, owner);
+        m_window = new RemindersWindow(shown, owner);
     }
     m_window->show();
     m_window->raise();
