@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "app/upcoming_summary.h"
 #include "store/greeting.h"
 #include "widgets/accessibility.h"
 #include "widgets/header_band.h"
@@ -243,9 +244,10 @@ QSize DashboardCard::sizeHint() const
 
 // --- DashboardPage ---------------------------------------------------------------------------
 
-DashboardPage::DashboardPage(OpenPage open_page, DisplayName display_name, QWidget* parent)
+DashboardPage::DashboardPage(OpenPage open_page, DisplayName display_name, QWidget* parent,
+                             std::optional<FamilyStore> records)
     : QWidget(parent), m_open_page(std::move(open_page)), m_display_name(std::move(display_name)),
-      m_now([] { return QDateTime::currentDateTime(); })
+      m_now([] { return QDateTime::currentDateTime(); }), m_records(std::move(records))
 {
     setObjectName(QStringLiteral("dashboard"));
     auto* column = new QVBoxLayout(this);
@@ -266,6 +268,7 @@ void DashboardPage::clear_page()
     dashboard_cards.clear();
     clock_label = greeting_label = brand_title = weather_label = nullptr;
     upcoming_frame = nullptr;
+    upcoming_summary = nullptr;
     home_canvas = nullptr;
     m_content = nullptr;
     while (QLayoutItem* item = layout()->takeAt(0)) {
@@ -362,6 +365,9 @@ QWidget* DashboardPage::build_content()
         dashboard_cards << card;
         if (wide) {
             upcoming_frame = card->inner();
+            upcoming_summary =
+                new UpcomingSummary(upcoming_frame, m_records, [this] { return m_now().date(); });
+            upcoming_frame->layout()->addWidget(upcoming_summary);
             // The upcoming summary scrolls its own text under the wheel.
             upcoming_frame->installEventFilter(this);
             continue;
@@ -434,6 +440,8 @@ void DashboardPage::reveal_card(QWidget* card)
 void DashboardPage::update_home_clock()
 {
     const QDateTime now = m_now();
+    if (upcoming_summary)
+        upcoming_summary->refresh();
     clock_label->setText(clock_text(now));
     QString text;
     try {

@@ -2,15 +2,19 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 #include <QDateTime>
 #include <QFrame>
 #include <QList>
 #include <QScrollArea>
 
+#include "store/family_store.h"
+
 class QLabel;
 class QPushButton;
 class QTimer;
+class UpcomingSummary;
 
 struct DashboardCardSpec
 {
@@ -89,14 +93,17 @@ public:
     using DisplayName = std::function<QString()>;
     using Clock = std::function<QDateTime()>;
 
-    DashboardPage(OpenPage open_page, DisplayName display_name, QWidget* parent = nullptr);
+    // `records` feeds the upcoming card; without them it says they could not be loaded.
+    DashboardPage(OpenPage open_page, DisplayName display_name, QWidget* parent = nullptr,
+                  std::optional<FamilyStore> records = std::nullopt);
     ~DashboardPage() override;
 
     // Builds (or rebuilds) the dashboard.
     void show_home();
     // Stops the dashboard's timers and removes its contents.
     void clear_page();
-    // Refreshes the clock and the greeting and schedules the next tick in 30 s.
+    // Refreshes the upcoming card, the clock and the greeting and schedules the next tick in
+    // 30 s.
     void update_home_clock();
     // Scrolls three 24-pixel steps per whole wheel notch (120 units), up for a positive delta.
     void scroll_home(int delta);
@@ -115,6 +122,7 @@ public:
     QLabel* weather_text() const { return weather_label; }
     // Inner frame of the wide card, where the upcoming summary lives.
     QWidget* upcoming_area() const { return upcoming_frame; }
+    UpcomingSummary* upcoming() const { return upcoming_summary; }
 
     static constexpr int CLOCK_INTERVAL_MS = 30000;
     static constexpr int SCROLL_STEP = 24;
@@ -131,6 +139,7 @@ private:
     QLabel* brand_title = nullptr;
     QLabel* weather_label = nullptr;
     QWidget* upcoming_frame = nullptr;
+    UpcomingSummary* upcoming_summary = nullptr;
     HomeCanvas* home_canvas = nullptr;
     QList<DashboardCard*> dashboard_cards;
     QTimer* clock_job = nullptr;
@@ -138,6 +147,7 @@ private:
     OpenPage m_open_page;
     DisplayName m_display_name;
     Clock m_now;
+    std::optional<FamilyStore> m_records;
     QWidget* m_content = nullptr;
 };
 

@@ -8,9 +8,13 @@
 #include <QVBoxLayout>
 
 #include "app/appearance.h"
+#include "app/close_dialog.h"
 #include "app/dashboard_page.h"
 #include "app/routes.h"
 #include "common/text.h"
+#include "reminders/due_reminders.h"
+#include "reminders/ui/reminder_service.h"
+#include "reminders/upcoming.h"
 #include "widgets/accessibility.h"
 #include "widgets/clipboard_support.h"
 #include "widgets/message_boxes.h"
@@ -18,16 +22,19 @@
 #include "widgets/style.h"
 #include "widgets/wheel_guard.h"
 
-TillbrookApp::TillbrookApp(StartMode mode, QWidget* parent) : QMainWindow(parent)
+TillbrookApp::TillbrookApp(StartMode mode, QWidget* parent, SystemTray::Available tray_available)
+    : QMainWindow(parent), m_tray(new SystemTray(this, std::move(tray_available)))
 {
-    // A login start stays hidden in the tray; until the tray exists it ends at once (main).
-    Q_UNUSED(mode);
-    start_up();
+    m_monotonic.start();
+    start_up(mode);
 }
 
 TillbrookApp::~TillbrookApp() = default;
 
 namespace {
+
+constexpr int TRAY_POLL_MS = 250;
+constexpr qint64 TRAY_REFRESH_MS = 30000;
 
 // A waiting cursor while the family records are opened (another program may hold them).
 struct BusyCursor
@@ -45,7 +52,7 @@ QString database_path()
 
 } // namespace
 
-void TillbrookApp::start_up()
+void TillbrookApp::start_up(StartMode mode)
 {
     show();
 
@@ -64,6 +71,7 @@ void TillbrookApp::start_up()
         m_preferences_store.emplace(family);
         m_preferences = m_preferences_store->load();
         install_appearance(this, m_preferences);
+        m_reminders = new ReminderService(this, family);
     } catch (const std::exception& e) {
         boxes::show_error(this, QStringLiteral("Preferences could not be loaded"),
                           database_problem(qs(e.what()), database_path()));
@@ -87,14 +95,25 @@ void TillbrookApp::start_up()
     home_layout->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_home);
 
-    m_dashboard = new DashboardPage([this](const QString& title) { open_page(title); },
-                                    [this] { return display_name(); }, m_home);
+    m_dashboard = new DashboardPage(
+        [this](const QString& title) { open_page(title); }, [this] { return display_name(); },
+        m_home, m_preferences_store ? std::optional(m_preferences_store->family) : std::nullopt);
     home_layout->addWidget(m_dashboard);
     // Nothing is preselected, so a stray key press opens nothing; Tab starts at the header.
     m_home->setFocus();
     // Shown now rather than on the next event-loop turn, which is what a layout of a
     // visible window would do.
     m_stack->show();
+
+    if (m_reminders)
+        m_reminders->check_on_open();
+    m_tray_job = new QTimer(this);
+    m_tray_job->setObjectName(QStringLiteral("trayPoll"));
+    m_tray_job->setInterval(TRAY_POLL_MS);
+    connect(m_tray_job, &QTimer::timeout, this, &TillbrookApp::poll_tray);
+    m_tray_job->start();
+    if (mode == StartMode::Login && can_run_in_tray())
+        QTimer::singleShot(0, this, &TillbrookApp::run_in_tray);
 }
 
 QString TillbrookApp::display_name() const
@@ -177,8 +196,68 @@ void TillbrookApp::on_window_close()
 
 void TillbrookApp::ask_to_close()
 {
-    // Without a tray to stay in, closing the dashboard exits.
-    close_app();
+    if (m_exit_prompt_open)
+        return;
+    m_exit_prompt_open = true;
+    const auto action = choose_close_action(this);
+    m_exit_prompt_open = false;
+    if (action == u"exit")
+        close_app();
+    else if (action == u"tray")
+        run_in_tray();
+}
+
+void TillbrookApp::run_in_tray()
+{
+    if (m_closing || (m_section && !m_section->can_close()))
+        return;
+    const bool started =
+        boxes::report_errors(this, QStringLiteral("Could not run in system tray"), [this] {
+            refresh_tray_tooltip();
+            m_tray->start();
+        });
+    if (started)
+        hide();
+}
+
+void TillbrookApp::restore_from_tray()
+{
+    showMaximized();
+    raise();
+    activateWindow();
+    m_tray->stop();
+}
+
+void TillbrookApp::refresh_tray_tooltip()
+{
+    m_tray_refresh_at = m_monotonic.elapsed() + TRAY_REFRESH_MS;
+    QString text;
+    if (!m_reminders) {
+        text = QStringLiteral("Tillbrook — reminders unavailable");
+    } else {
+        try {
+            text = reminder_tooltip(upcoming_reminders(
+                m_reminders->family, m_reminders->store.load(), QDateTime::currentDateTime()));
+        } catch (const std::exception&) {
+            text = QStringLiteral("Tillbrook — reminders unavailable; open app to check "
+                                  "Settings");
+        }
+    }
+    m_tray->update_tooltip(text);
+}
+
+void TillbrookApp::poll_tray()
+{
+    if (m_tray->icon() && m_monotonic.elapsed() >= m_tray_refresh_at)
+        refresh_tray_tooltip();
+    for (const QString& action : m_tray->pending()) {
+        restore_from_tray();
+        if (action == u"exit") {
+            ask_to_close();
+            if (m_closing)
+                return;
+        }
+    }
 }
 
 void TillbrookApp::store_unfinished_work()
@@ -189,6 +268,10 @@ void TillbrookApp::store_unfinished_work()
 
 void TillbrookApp::show_and_raise()
 {
+    if (m_tray->icon()) {
+        restore_from_tray();
+        return;
+    }
     if (isMinimized() || !isVisible())
         showMaximized();
     raise();
@@ -197,8 +280,7 @@ void TillbrookApp::show_and_raise()
 
 bool TillbrookApp::can_run_in_tray() const
 {
-    // Staying in the tray needs the tray icon and the reminder service.
-    return false;
+    return m_reminders && preference_on(m_preferences, "windows_startup");
 }
 
 void TillbrookApp::close_app()
@@ -206,6 +288,10 @@ void TillbrookApp::close_app()
     if (m_section && !m_section->can_close())
         return;
     m_closing = true;
+    m_tray->stop();
+    m_tray_job->stop();
+    if (m_reminders)
+        m_reminders->stop();
     m_dashboard->stop_timers();
     close();
 }

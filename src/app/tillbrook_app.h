@@ -2,15 +2,19 @@
 
 #include <optional>
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 
+#include "app/system_tray.h"
 #include "common/json.h"
 #include "store/preferences_store.h"
 #include "widgets/section_page.h"
 
 class DashboardPage;
 class QStackedWidget;
+class QTimer;
+class ReminderService;
 
 inline constexpr const char* WINDOW_TITLE = "Tillbrook PHR \u2014 Family Edition";
 
@@ -25,7 +29,9 @@ public:
         Login, // started with the user's session: goes to the tray when it can
     };
 
-    explicit TillbrookApp(StartMode mode = StartMode::Normal, QWidget* parent = nullptr);
+    // `tray_available` tells whether a tray host runs (tests stand one in).
+    explicit TillbrookApp(StartMode mode = StartMode::Normal, QWidget* parent = nullptr,
+                          SystemTray::Available tray_available = {});
     ~TillbrookApp() override;
 
     // Opens a section by its route title; while a section is open, only raises it.
@@ -42,13 +48,25 @@ public:
     void store_unfinished_work();
     // Shows the window in front (a second start asked for it).
     void show_and_raise();
-    // Whether a login start can stay running in the tray.
+    // Whether a login start can stay running in the tray: the reminder service runs and the
+    // user asked to start with the computer.
     bool can_run_in_tray() const;
+    // Hides the window behind the tray icon, unless the open section cannot close or no tray
+    // host is running (then it says so and the window stays).
+    void run_in_tray();
+    // Shows the window again and removes the tray icon.
+    void restore_from_tray();
+    // Sets the tray icon's tooltip from the upcoming reminders.
+    void refresh_tray_tooltip();
+    // Handles the tray menu's queued choices (every 250 ms).
+    void poll_tray();
 
     // The stored welcome name, or none when no preferences store was opened.
     QString display_name() const;
     // The preferences as obtained at start-up (the defaults when they could not be read).
     const Json& preferences() const { return m_preferences; }
+    SystemTray& tray() { return *m_tray; }
+    ReminderService* reminders() const { return m_reminders; }
     // The open section's page, or none while the dashboard shows.
     SectionPage* current_section() const { return m_section; }
     bool is_closing() const { return m_closing; }
@@ -62,7 +80,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void start_up();
+    void start_up(StartMode mode);
     void switch_to(const QString& title);
 
     QStackedWidget* m_stack = nullptr;
@@ -71,5 +89,11 @@ private:
     QPointer<SectionPage> m_section;
     std::optional<PreferencesStore> m_preferences_store;
     Json m_preferences;
+    SystemTray* m_tray = nullptr;
+    QTimer* m_tray_job = nullptr;
+    QElapsedTimer m_monotonic;
+    qint64 m_tray_refresh_at = 0; // milliseconds of m_monotonic
+    ReminderService* m_reminders = nullptr;
+    bool m_exit_prompt_open = false;
     bool m_closing = false;
 };

@@ -16,7 +16,9 @@
 // reminders.
 bool is_as_needed(const Json& medication);
 
-// True for "Stopped", "Completed" and "On hold".
+// True for "Stopped", "Completed" and "On hold", trimmed and in any case (full case folding).
+// The one test of whether a status takes a medicine out of use: refill states, reminders, the
+// tray summary, the upcoming card and the medications page all ask it.
 bool is_inactive_status(const QString& status);
 
 // The filled date plus the whole days the quantity lasts at the daily amount, "YYYY-MM-DD".

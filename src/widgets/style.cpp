@@ -120,6 +120,9 @@ QString application_style_sheet(const QString& accent)
                             "QFrame[role=\"%1\"] QLabel { border: none; }\n")
                  .arg(QLatin1String(role::DETAILS_BOX), QLatin1String(PANEL),
                       QLatin1String(PANEL_BORDER), QLatin1String(INK));
+    sheet += QStringLiteral("QTextEdit[role=\"%1\"] { background-color: %2; color: %3;"
+                            " border: none; }\n")
+                 .arg(QLatin1String(role::PANEL_TEXT), QLatin1String(PANEL), QLatin1String(INK));
     // Calm scroll bars: a pale track and a rounded handle, no arrow buttons.
     sheet += QStringLiteral(
                  "QScrollBar:vertical { background: %1; width: 12px; margin: 0px; border: none; }"

@@ -76,6 +76,7 @@ inline constexpr const char* WARM_BUTTON = "warm-button";           // sand face
 inline constexpr const char* ROSE_BUTTON = "rose-button";           // rose face
 inline constexpr const char* RECORD_TABLE = "record-table";         // list of records
 inline constexpr const char* DETAILS_BOX = "details-box";           // white box beside a list
+inline constexpr const char* PANEL_TEXT = "panel-text";             // white text, no border
 } // namespace role
 
 // Gives a widget one of the looks above. Call before the widget is first shown.

@@ -11,19 +11,17 @@ class CommandLineTest : public DataFolderTest
 {
 };
 
-// A login start cannot stay in the tray without the reminder service, so it ends at once
-// with status 0 whatever the windows_startup preference says.
+// A login start the user switched off ends at once with status 0.
 TEST_F(CommandLineTest, LoginStartEndsAtOnceWithStatusZero)
 {
     const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("tillbrook");
     if (!QFileInfo(program).isExecutable())
         GTEST_SKIP() << "the program is not built beside the tests";
 
-    for (const bool login_start_on : {false, true}) {
-        SCOPED_TRACE(login_start_on);
+    {
         {
             FamilyStore family;
-            PreferencesStore(family).save({{"windows_startup", login_start_on}});
+            PreferencesStore(family).save({{"windows_startup", false}});
         }
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

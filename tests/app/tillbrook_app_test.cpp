@@ -20,6 +20,7 @@
 #include "app/tillbrook_app.h"
 #include "appointments/appointment_store.h"
 #include "common/text.h"
+#include "reminders/ui/reminder_service.h"
 #include "store/preferences_store.h"
 #include "support/test_support.h"
 #include "support/widget_test_support.h"
@@ -187,10 +188,16 @@ TEST_F(TillbrookAppTest, CloseBoxLeavesSectionFirstThenExits)
     EXPECT_FALSE(app.is_closing());
     EXPECT_EQ(app.windowTitle(), QStringLiteral("Tillbrook PHR — Family Edition"));
 
+    // On the dashboard the close box asks; Exit ends the program.
+    when_modal([](QWidget* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>("closeExit"), Qt::LeftButton);
+    });
     EXPECT_TRUE(app.close());
     EXPECT_TRUE(app.is_closing());
     EXPECT_FALSE(app.isVisible());
     EXPECT_FALSE(app.findChild<QTimer*>(QStringLiteral("clockTimer"))->isActive());
+    EXPECT_FALSE(app.findChild<QTimer*>(QStringLiteral("trayPoll"))->isActive());
+    EXPECT_FALSE(app.reminders()->check_scheduled());
 }
 
 TEST_F(TillbrookAppTest, EveryCardOpensItsSectionAndCloseBoxReturns)

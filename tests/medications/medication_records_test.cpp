@@ -91,6 +91,7 @@ TEST_F(MedicationRecordsTest, RefillCellsAndCountersFollowTheRefillState)
         {"yesterday", medication("E", "2026-12-14", "As needed"), "2026-12-14", {1, 0, 1, 1}},
         {"no date", medication("F"), "Not set", {1, 0, 0, 0}},
         {"unreadable date", medication("G", "15/12/2026"), "15/12/2026", {1, 0, 0, 0}},
+        {"stopped in old data", medication("H", "2026-12-14", " stopped"), "Inactive", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -151,7 +151,14 @@ TEST(RefillStateTest, ClassifiesAgainstAFixedToday)
         {"Current", "2024-05-10", "Due today", 0},
         {"As needed", "2024-05-11", "Due in 1 days", 1},
         {"Current", "2025-05-10", "Due in 365 days", 365},
-        {"current", "2024-05-01", "Overdue by 9 days", -9}, // only the exact words are inactive
+        {"current", "2024-05-01", "Overdue by 9 days", -9},
+        // Old or restored data: the inactive words in any case and with stray blanks.
+        {"stopped", "2024-05-01", "Inactive", std::nullopt},
+        {" ON HOLD ", "2024-05-01", "Inactive", std::nullopt},
+        {"\tCompleted\n", "2024-05-01", "Inactive", std::nullopt},
+        {"\u017Ftopped", "2024-05-01", "Inactive", std::nullopt}, // long s folds to s
+        {"Stopped taking", "2024-05-01", "Overdue by 9 days", -9},
+        {"On  hold", "2024-05-01", "Overdue by 9 days", -9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.status) + " | " + c.refill_date.dump());

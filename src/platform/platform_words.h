@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// The few sentences that name the desktop the program runs on, said truthfully for it.
+namespace platform_words {
+
+// Where the tray icon is found: "near the Windows clock", or the notification area elsewhere.
+inline QString tray_place()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("near the Windows clock");
+#else
+    return QStringLiteral("in the notification area");
+#endif
+}
+
+// What starts the program quietly: "sign in to Windows", or signing in elsewhere.
+inline QString sign_in()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("sign in to Windows");
+#else
+    return QStringLiteral("sign in to your computer");
+#endif
+}
+
+} // namespace platform_words

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include "common/json.h"
+#include "store/family_store.h"
+
+// One medicine that is in use: its key, its member record and its medication entry.
+struct Medicine
+{
+    QString key;
+    Json member;
+    Json medication;
+};
+
+// Every medicine with a name whose status is not inactive, members in id order and each
+// member's list in order.
+std::vector<Medicine> medicines(const Json& members);
+std::vector<Medicine> medicines(const FamilyStore& family);
+
+// True when a medicine's dose times may remind today: not taken only when needed, already
+// started and not yet ended (start and end dates compared as text, as stored).
+bool takes_dose_times(const Json& medication, const QDate& today);
+
+// The saved dose times of a medicine's key in the preferences, in saved order; anything that
+// is not text is left out (unreadable times are the caller's to skip).
+QStringList saved_times(const Json& settings, const QString& key);
+
+// True when the preference is the boolean true (absent: `fallback`).
+bool preference_on(const Json& settings, const char* key, bool fallback = false);
+
+struct DueReminder
+{
+    QString key;     // the receipt key
+    QString message; // lines joined by '\n'
+
+    bool operator==(const DueReminder&) const = default;
+};
+
+// How long after its moment a dose time still reminds as on time, and how long after it a
+// time the checks missed (a modal dialog, the open reminders window, sleep) is still shown,
+// marked late.
+inline constexpr qint64 DOSE_WINDOW_SECS = 300;
+inline constexpr qint64 LATE_DOSE_SECS = 3600;
+
+// The reminders due at `now`: appointments, then for each medicine its refill reminder and
+// its dose-time reminders. `appointments` are records with member_name. With `last_check`
+// (the moment of the last check that ran), a dose time that fell in (last_check, now] more
+// than five minutes but less than an hour ago is also due, marked with the time it was due.
+// Reads nothing and changes nothing.
+std::vector<DueReminder> due_reminders(const Json& appointments, const Json& members,
+                                       const Json& settings, const QDateTime& now,
+                                       const std::optional<QDateTime>& last_check = {});
+// The same, read from the database.
+std::vector<DueReminder> due_reminders(const FamilyStore& family, const Json& settings,
+                                       const QDateTime& now,
+                                       const std::optional<QDateTime>& last_check = {});
+
+// Those of `keys` that already have a receipt. Looks up only these keys.
+QSet<QString> receipted_keys(const FamilyStore& family, const QStringList& keys);
+// Records that these reminders were shown at `shown_at`, replacing earlier receipts of the
+// same keys, in one transaction.
+void write_receipts(const FamilyStore& family, const QStringList& keys, const QDateTime& shown_at);
+// A receipt's time: local ISO date and time with microseconds, left out when zero.
+QString receipt_time(const QDateTime& moment);

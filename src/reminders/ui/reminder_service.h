@@ -1,0 +1,80 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include "store/family_store.h"
+#include "store/preferences_store.h"
+
+class QPlainTextEdit;
+class QTimer;
+
+// The window that shows due reminders: not modal, above the main window while that is shown.
+class RemindersWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RemindersWindow(const QStringList& messages, QWidget* owner = nullptr);
+
+    QPlainTextEdit* text() const { return m_text; }
+
+private:
+    QPlainTextEdit* m_text;
+};
+
+// Checks every minute which reminders are due and shows those not shown before. Nothing is
+// shown while a modal dialog, the reminders window or anything `set_hold` names is up; the
+// check then waits for the next minute, and dose times it missed meanwhile are shown late
+// (within the hour). Errors are never reported: the check is simply tried again.
+class ReminderService : public QObject
+{
+    Q_OBJECT
+public:
+    using Clock = std::function<QDateTime()>;
+
+    ReminderService(
+        QWidget* main_window, FamilyStore family_store,
+        Clock clock = [] { return QDateTime::currentDateTime(); });
+    ~ReminderService() override;
+
+    // An early check that also shows again the appointment and refill reminders already seen
+    // (unless the user switched that off). Stays asked for until a check actually runs.
+    void check_on_open();
+    // No further checks.
+    void stop();
+    // One check; reschedules itself.
+    void tick();
+    // Shows the messages in the reminders window (only raises one that is open).
+    void show_messages(const QStringList& messages);
+
+    // Something else that holds the reminders back while it shows (the splash screen).
+    void set_hold(std::function<bool()> hold) { m_hold = std::move(hold); }
+
+    RemindersWindow* window() const { return m_window; }
+    bool check_scheduled() const;
+    int next_check_interval() const;
+
+    static constexpr int CHECK_INTERVAL_MS = 60000;
+    static constexpr int OPEN_CHECK_MS = 500;
+
+    FamilyStore family;
+    PreferencesStore store;
+
+private:
+    bool held() const;
+
+    QWidget* m_main_window;
+    Clock m_clock;
+    QTimer* m_timer;
+    QPointer<RemindersWindow> m_window;
+    std::function<bool()> m_hold;
+    std::optional<QDateTime> m_last_check;
+    bool m_startup_pending = false;
+    bool m_stopped = false;
+};
