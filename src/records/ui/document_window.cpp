@@ -38,6 +38,8 @@ QPushButton* button(const QString& text, const char* name, QWidget* parent, cons
     if (role)
         style::set_role(b, role);
     b->setAutoDefault(false);
+    // Buttons keep their words; the search field gives way on a narrow window.
+    b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     return b;
 }
 
@@ -65,13 +67,18 @@ DocumentWindow::DocumentWindow(QWidget* main_window, const MedicalRecordsStore& 
         button(QStringLiteral("+ Add Medical Record"), "addRecord", this, style::role::ADD_BUTTON);
     m_continue =
         button(QStringLiteral("Continue unfinished record"), "continueRecord", this, nullptr);
-    bar->addWidget(add);
-    bar->addWidget(m_continue);
-    bar->addStretch(1);
+    // The two add buttons stacked, as on the list pages, so the bar fits a narrow window.
+    auto* adds = new QVBoxLayout;
+    adds->setSpacing(8);
+    adds->addWidget(add);
+    adds->addWidget(m_continue);
+    bar->addLayout(adds);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("searchField"));
     m_search->setFont(style::font(11));
-    m_search->setMinimumWidth(m_search->fontMetrics().averageCharWidth() * 22 + 16);
+    m_search->setMinimumWidth(m_search->fontMetrics().averageCharWidth() * 6 + 16);
+    m_search->setMaximumWidth(m_search->fontMetrics().averageCharWidth() * 22 + 16);
+    m_search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* search_label = new QLabel(QStringLiteral("Search"), this);
     style::style_label(search_label, 11);
     search_label->setBuddy(m_search);
@@ -87,9 +94,15 @@ DocumentWindow::DocumentWindow(QWidget* main_window, const MedicalRecordsStore& 
     m_member->setObjectName(QStringLiteral("memberFilter"));
     m_member->setAccessibleName(QStringLiteral("Family member"));
     m_member->setCurrentIndex(0);
-    bar->addWidget(search_label);
-    bar->addWidget(m_search);
-    bar->addWidget(m_member);
+    m_member->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* finders = new QHBoxLayout;
+    finders->setSpacing(10);
+    finders->addStretch(1);
+    finders->addWidget(search_label);
+    finders->addWidget(m_search, 1);
+    finders->addWidget(m_member);
+    bar->addLayout(finders, 1);
+    bar->setAlignment(finders, Qt::AlignTop);
     content()->addLayout(bar);
 
     m_table = new RecordTable(COLUMNS, 32, this);
