@@ -30,19 +30,6 @@ constexpr RecordColumn COLUMNS[]{
 
 const QString NO_SELECTION = QStringLiteral("Select a document to open or save a copy.");
 
-QPushButton* button(const QString& text, const char* name, QWidget* parent, const char* role)
-{
-    auto* b = new QPushButton(style::button_text(text), parent);
-    b->setObjectName(QLatin1String(name));
-    style::style_secondary_button(b, 11);
-    if (role)
-        style::set_role(b, role);
-    b->setAutoDefault(false);
-    // Buttons keep their words; the search field gives way on a narrow window.
-    b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    return b;
-}
-
 void write_file(const QString& path, const QByteArray& bytes)
 {
     QSaveFile out(path);
@@ -64,9 +51,8 @@ DocumentWindow::DocumentWindow(QWidget* main_window, const MedicalRecordsStore& 
     auto* bar = new QHBoxLayout;
     bar->setSpacing(10);
     auto* add =
-        button(QStringLiteral("+ Add Medical Record"), "addRecord", this, style::role::ADD_BUTTON);
-    m_continue =
-        button(QStringLiteral("Continue unfinished record"), "continueRecord", this, nullptr);
+        make_button(QStringLiteral("+ Add Medical Record"), "addRecord", style::role::ADD_BUTTON);
+    m_continue = make_button(QStringLiteral("Continue unfinished record"), "continueRecord");
     // The two add buttons stacked, as on the list pages, so the bar fits a narrow window.
     auto* adds = new QVBoxLayout;
     adds->setSpacing(8);
@@ -119,8 +105,8 @@ DocumentWindow::DocumentWindow(QWidget* main_window, const MedicalRecordsStore& 
     content()->addWidget(m_details);
 
     auto* actions = new QHBoxLayout;
-    m_open = button(QStringLiteral("Open document"), "openDocument", this, nullptr);
-    m_save_copy = button(QStringLiteral("Save a copy"), "saveCopy", this, nullptr);
+    m_open = make_button(QStringLiteral("Open document"), "openDocument");
+    m_save_copy = make_button(QStringLiteral("Save a copy"), "saveCopy");
     actions->addWidget(m_open);
     actions->addWidget(m_save_copy);
     actions->addStretch(1);

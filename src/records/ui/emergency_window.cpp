@@ -16,15 +16,6 @@
 
 namespace {
 
-QPushButton* button(const QString& text, const char* name, QWidget* parent)
-{
-    auto* b = new QPushButton(style::button_text(text), parent);
-    b->setObjectName(QLatin1String(name));
-    style::style_secondary_button(b, 11);
-    b->setAutoDefault(false);
-    return b;
-}
-
 // Written whole or not at all: a failed write leaves no half report behind.
 void write_report(const QString& path, const QByteArray& bytes, bool text)
 {
@@ -62,8 +53,8 @@ EmergencyWindow::EmergencyWindow(QWidget* main_window, const FamilyStore& family
 
     auto* bar = new QHBoxLayout;
     bar->setSpacing(10);
-    auto* save_text = button(QStringLiteral("Save text report"), "saveText", this);
-    auto* save_pdf = button(QStringLiteral("Print / Save as PDF"), "savePdf", this);
+    auto* save_text = make_button(QStringLiteral("Save text report"), "saveText");
+    auto* save_pdf = make_button(QStringLiteral("Print / Save as PDF"), "savePdf");
     bar->addWidget(m_member);
     bar->addWidget(save_text);
     bar->addWidget(save_pdf);

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "widgets/header_band.h"
@@ -26,6 +27,19 @@ RecordsWindow::RecordsWindow(QWidget* main_window, const QString& title, const Q
     m_content->setContentsMargins(24, 16, 24, 20);
     m_content->setSpacing(12);
     column->addLayout(m_content, 1);
+}
+
+QPushButton* RecordsWindow::make_button(const QString& text, const char* object_name,
+                                        const char* role)
+{
+    auto* button = new QPushButton(style::button_text(text), this);
+    button->setObjectName(QLatin1String(object_name));
+    style::style_secondary_button(button, 11);
+    if (role)
+        style::set_role(button, role);
+    button->setAutoDefault(false);
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    return button;
 }
 
 bool RecordsWindow::close_storing_first()

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class HeaderBand;
+class QPushButton;
 class QVBoxLayout;
 
 // The large windows the medical records page opens beside the main window: a top-level
@@ -17,6 +18,10 @@ public:
 
     // Where the window's content goes, under the header band.
     QVBoxLayout* content() const { return m_content; }
+
+    // A button of the window's bars, in the secondary look (or `role`), keeping its words.
+    QPushButton* make_button(const QString& text, const char* object_name,
+                             const char* role = nullptr);
 
     // Closes after the window's own unfinished work is stored; false when it must stay.
     virtual bool close_storing_first();
