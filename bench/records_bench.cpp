@@ -1,5 +1,7 @@
 // Whole-list operations that run on the event-loop thread when a section opens: reading every
-// appointment and every vital reading, and comparing every reading with the adult ranges.
+// appointment and every vital reading, comparing every reading with the adult ranges, and
+// building the recent medical activity (5,000 appointments, 5,000 readings, 500 documents and
+// 10,000 profile saves).
 #include <benchmark/benchmark.h>
 
 #include <QDate>
@@ -9,6 +11,7 @@
 #include <memory>
 
 #include "appointments/appointment_store.h"
+#include "records/medical_records_store.h"
 #include "vitals/vitals_guidance.h"
 #include "vitals/vitals_store.h"
 
@@ -16,6 +19,8 @@ namespace {
 
 constexpr int MEMBERS = 7;
 constexpr int ROWS = 5000;
+constexpr int DOCUMENTS = 500;
+constexpr int PROFILE_SAVES = 10000;
 
 struct Household
 {
@@ -73,6 +78,27 @@ struct Household
             reading.bind(6, type[2]);
             reading.exec();
         }
+        const QByteArray pdf(4096, 'x');
+        SQLite::Statement document(
+            db, "INSERT INTO medical_documents (member_id, title, record_date, provider, notes, "
+                "filename, content, added_at) VALUES (?, 'Blood work', ?, 'City Lab', '', "
+                "'result.pdf', ?, ?)");
+        for (int i = 0; i < DOCUMENTS; ++i) {
+            const std::string date = start.addDays(i * 3).toString(Qt::ISODate).toStdString();
+            document.bind(1, i % MEMBERS + 1);
+            document.bind(2, date);
+            document.bindNoCopy(3, pdf.constData(), static_cast<int>(pdf.size()));
+            document.bind(4, date + "T10:00:00");
+            document.exec();
+            document.reset();
+        }
+        // The members were inserted above; the update trigger logs one save per update.
+        SQLite::Statement save(db, "UPDATE family_members SET name = name WHERE id = ?");
+        for (int i = 0; i < PROFILE_SAVES - MEMBERS; ++i) {
+            save.bind(1, i % MEMBERS + 1);
+            save.exec();
+            save.reset();
+        }
         transaction.commit();
         for (const auto& member : family->members())
             members[member["id"].get<qint64>()] = member;
@@ -121,6 +147,17 @@ void BM_GuidanceOverReadings(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(records.size()));
 }
 BENCHMARK(BM_GuidanceOverReadings)->Unit(benchmark::kMillisecond);
+
+void BM_MedicalActivity(benchmark::State& state)
+{
+    const MedicalRecordsStore store(*household().family);
+    for (auto _ : state) {
+        Json activity = store.activity();
+        benchmark::DoNotOptimize(activity);
+    }
+    state.SetItemsProcessed(state.iterations() * (2 * ROWS + DOCUMENTS + PROFILE_SAVES));
+}
+BENCHMARK(BM_MedicalActivity)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

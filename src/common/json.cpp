@@ -44,6 +44,14 @@ void append_hex4(std::string& out, unsigned value)
 
 void write_string(std::string& out, const std::string& utf8)
 {
+    // Most text is plain printable ASCII, written as it is.
+    if (std::all_of(utf8.begin(), utf8.end(),
+                    [](char c) { return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\'; })) {
+        out += '"';
+        out += utf8;
+        out += '"';
+        return;
+    }
     out += '"';
     const QString text = qs(utf8);
     for (QChar c : text) {
@@ -146,6 +154,28 @@ void write_value(std::string& out, const Json& value, const SeparatorFormOptions
 }
 
 } // namespace
+
+std::string to_sorted_separator_json(const Json& object,
+                                     std::initializer_list<std::string_view> skip)
+{
+    std::vector<std::pair<std::string_view, const Json*>> items;
+    items.reserve(object.size());
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (std::find(skip.begin(), skip.end(), std::string_view(it.key())) == skip.end())
+            items.emplace_back(it.key(), &it.value());
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string out = "{";
+    for (const auto& [key, item] : items) {
+        if (out.size() > 1)
+            out += ", ";
+        write_string(out, std::string(key));
+        out += ": ";
+        write_value(out, *item, {}, 1);
+    }
+    out += '}';
+    return out;
+}
 
 std::string to_separator_json(const Json& value, SeparatorFormOptions options)
 {

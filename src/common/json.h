@@ -1,6 +1,8 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include <QString>
 #include <nlohmann/json.hpp>
@@ -28,3 +30,8 @@ struct SeparatorFormOptions
 // every character outside printable ASCII escaped as \uXXXX with lower-case hex and surrogate
 // pairs. Byte-exact: digests and fixed file formats are taken over this text.
 std::string to_separator_json(const Json& value, SeparatorFormOptions options = {});
+
+// The one-line separator form of an object with sorted keys, leaving out the keys in `skip`
+// (as if they were not there), without copying the object.
+std::string to_sorted_separator_json(const Json& object,
+                                     std::initializer_list<std::string_view> skip);

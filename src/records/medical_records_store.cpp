@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cerrno>
@@ -54,10 +55,7 @@ Json row(const std::string& date, const Json& member_id, const std::string& memb
 
 QString activity_key(const Json& row)
 {
-    Json identity = row;
-    identity.erase("member_name");
-    identity.erase("activity_key");
-    const std::string text = to_separator_json(identity, {.sort_keys = true});
+    const std::string text = to_sorted_separator_json(row, {"member_name", "activity_key"});
     return QString::fromLatin1(
         QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256)
             .toHex());
@@ -279,21 +277,29 @@ Json MedicalRecordsStore::activity() const
         while (query.executeStep())
             hidden.insert(QString::fromStdString(query.getColumn(0).getString()));
     }
-    std::vector<Json> visible;
+    // Sorted by date alone, newest first; equal dates keep the gathering order.
+    struct Entry
+    {
+        std::string date;
+        Json row;
+    };
+    std::vector<Entry> visible;
     visible.reserve(rows.size());
+    // The digests are most of the work and independent of each other: both cores share them.
+    QtConcurrent::blockingMap(
+        rows, [](Json& entry) { entry["activity_key"] = activity_key(entry).toStdString(); });
     for (Json& entry : rows) {
-        const QString key = activity_key(entry);
-        if (hidden.contains(key))
+        if (hidden.contains(QString::fromStdString(entry["activity_key"].get<std::string>())))
             continue;
-        entry["activity_key"] = u8(key);
-        visible.push_back(std::move(entry));
+        std::string date = entry["date"].get<std::string>();
+        visible.push_back({std::move(date), std::move(entry)});
     }
-    std::stable_sort(visible.begin(), visible.end(), [](const Json& a, const Json& b) {
-        return a["date"].get<std::string>() > b["date"].get<std::string>();
-    });
+    std::stable_sort(visible.begin(), visible.end(),
+                     [](const Entry& a, const Entry& b) { return a.date > b.date; });
     Json list = Json::array();
-    for (Json& entry : visible)
-        list.push_back(std::move(entry));
+    list.get_ref<Json::array_t&>().reserve(visible.size());
+    for (Entry& entry : visible)
+        list.push_back(std::move(entry.row));
     return list;
 }
 
