@@ -2,6 +2,7 @@
 
 #include "appointments/ui/appointments_page.h"
 #include "contacts/ui/contacts_page.h"
+#include "help/ui/help_page.h"
 #include "medications/ui/medications_page.h"
 #include "records/ui/medical_records_page.h"
 #include "vitals/ui/vitals_page.h"
@@ -43,7 +44,7 @@ const std::vector<Route>& routes()
         {"Backup & Restore", nullptr, true, placeholder},
         {"Settings", nullptr, true, placeholder},
         {"Weather", "Settings", true, placeholder},
-        {"Help & Support", nullptr, false, placeholder},
+        {"Help & Support", nullptr, false, make_section<HelpPage>},
     };
     return table;
 }

@@ -25,4 +25,24 @@ inline QString sign_in()
 #endif
 }
 
+// What opens a stored document: "its usual Windows app", or the usual program elsewhere.
+inline QString document_app()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("its usual Windows app");
+#else
+    return QStringLiteral("the program your computer usually uses for that kind of file");
+#endif
+}
+
+// What a stored document needs to open at all.
+inline QString document_app_needed()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("Windows needs an app that can open the document's type");
+#else
+    return QStringLiteral("your computer needs a program that can open the document's type");
+#endif
+}
+
 } // namespace platform_words

@@ -113,6 +113,13 @@ QString application_style_sheet(const QString& accent)
                       QLatin1String(ROW_ALTERNATE), QLatin1String(INK), QLatin1String(PANEL_BORDER),
                       QLatin1String(ROW_SELECTED), QLatin1String(FOCUS_RING),
                       QLatin1String(HEADING_STRIP));
+    sheet += QStringLiteral("QListWidget[role=\"%1\"] { background-color: %2; color: %3;"
+                            " border: 1px solid %4; selection-background-color: %5;"
+                            " selection-color: %2; }"
+                            "QListWidget[role=\"%1\"]:focus { border: 1px solid %6; }\n")
+                 .arg(QLatin1String(role::TOPIC_LIST), QLatin1String(PANEL), QLatin1String(INK),
+                      QLatin1String(PANEL_BORDER), QLatin1String(TOPIC_SELECTED),
+                      QLatin1String(FOCUS_RING));
     sheet += QStringLiteral("QFrame[role=\"%1\"] { background-color: %2; border: 1px solid %3;"
                             " border-radius: 4px; }"
                             "QFrame[role=\"%1\"] QTextEdit { background-color: %2;"

@@ -50,6 +50,9 @@ inline constexpr const char* COUNTER_DUE_SOON = "#FFF5E5";
 inline constexpr const char* COUNTER_OVERDUE = "#F8EAED";
 inline constexpr const char* COUNTER_DATES_SET = "#EAF2F7";
 
+// The chosen help topic.
+inline constexpr const char* TOPIC_SELECTED = "#86647C";
+
 // The looks of guidance levels ("caution", "urgent", "within", "info") and of the "source"
 // link, for details texts and chart bands.
 struct LevelLook
@@ -76,6 +79,7 @@ inline constexpr const char* WARM_BUTTON = "warm-button";           // sand face
 inline constexpr const char* ROSE_BUTTON = "rose-button";           // rose face
 inline constexpr const char* RECORD_TABLE = "record-table";         // list of records
 inline constexpr const char* DETAILS_BOX = "details-box";           // white box beside a list
+inline constexpr const char* TOPIC_LIST = "topic-list";             // list of help topics
 inline constexpr const char* PANEL_TEXT = "panel-text";             // white text, no border
 } // namespace role
 
