@@ -146,8 +146,12 @@ TEST_F(TillbrookAppTest, RoutesEveryTitle)
         EXPECT_EQ(section_heading(app), QString::fromUtf8(c.heading));
         // Sections still to come say so.
         auto* note = app.current_section()->findChild<QLabel*>(QStringLiteral("placeholderNote"));
-        const bool built = QStringList{"Contacts", "Appointments", "Vitals & Tracking",
-                                       "Medications", "Medical Records & Reports"}
+        const bool built = QStringList{"Contacts",
+                                       "Appointments",
+                                       "Vitals & Tracking",
+                                       "Medications",
+                                       "Medical Records & Reports",
+                                       "Help & Support"}
                                .contains(c.heading);
         ASSERT_EQ(note == nullptr, built);
         if (note) {
