@@ -3,8 +3,10 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <cstdio>
 #include <memory>
 
+#include "app/package_check.h"
 #include "app/single_instance.h"
 #include "app/tillbrook_app.h"
 #include "backup/backup_store.h"
@@ -20,6 +22,23 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     const QStringList arguments = QApplication::arguments();
+
+    // The package self-check comes before everything else and touches no records.
+    if (const qsizetype flag = arguments.indexOf(QStringLiteral("--verify-package")); flag >= 0) {
+        if (flag + 1 >= arguments.size() || arguments[flag + 1].isEmpty()) {
+            std::fputs("tillbrook: --verify-package needs the path of the file to write the "
+                       "results to.\n",
+                       stderr);
+            return 2;
+        }
+        QString error;
+        if (!package_check::run(arguments[flag + 1], &error)) {
+            std::fprintf(stderr, "tillbrook: could not write the results: %s\n",
+                         error.toLocal8Bit().constData());
+            return 1;
+        }
+        return 0;
+    }
     const bool login_start = arguments.contains(QStringLiteral("--windows-startup"));
 
     // One copy per data folder. Without a data folder the start-up shows why.

@@ -1,9 +1,11 @@
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include "common/json.h"
 #include "store/preferences_store.h"
 #include "support/test_support.h"
 
@@ -32,4 +34,42 @@ TEST_F(CommandLineTest, LoginStartEndsAtOnceWithStatusZero)
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 0);
     }
+}
+
+// The package self-check writes its four answers and opens no records.
+TEST_F(CommandLineTest, VerifyPackageWritesItsAnswers)
+{
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("tillbrook");
+    if (!QFileInfo(program).isExecutable())
+        GTEST_SKIP() << "the program is not built beside the tests";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    const QString result = temp_path(QStringLiteral("check.json"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, {QStringLiteral("--verify-package"), result});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    QFile file(result);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    const Json answers = Json::parse(text.toStdString());
+    QStringList keys;
+    for (const auto& [key, value] : answers.items())
+        keys << QString::fromStdString(key);
+    EXPECT_EQ(keys, (QStringList{"toolkit", "icon", "pdf", "startup_command"}));
+    EXPECT_TRUE(text.startsWith("{\n  \"toolkit\": true,\n  \"icon\": true,\n  \"pdf\": true,"));
+    EXPECT_TRUE(answers["startup_command"].get<std::string>().find("--windows-startup") !=
+                std::string::npos);
+    EXPECT_FALSE(QFileInfo::exists(QDir(data_folder()).filePath(QStringLiteral("family.db"))))
+        << "no records were opened";
+
+    // Without a path it says so and fails.
+    QProcess missing;
+    missing.setProcessEnvironment(env);
+    missing.start(program, {QStringLiteral("--verify-package")});
+    ASSERT_TRUE(missing.waitForFinished(30000));
+    EXPECT_NE(missing.exitCode(), 0);
+    EXPECT_TRUE(missing.readAllStandardError().contains("--verify-package needs the path"));
 }
