@@ -7,7 +7,7 @@ RUNTIME_DIR := $(abspath $(BUILD_DIR))/runtime
 # `make run DATA=/tmp/try` keeps the family records in that folder instead of the real ones.
 DATA ?=
 
-.PHONY: deps configure build run test bench clean format
+.PHONY: deps configure build run test bench clean format install
 
 deps:
 	@bash scripts/install-deps
@@ -43,6 +43,11 @@ test: build
 bench: configure
 	@cmake -S . -B $(BUILD_DIR) -DTILLBROOK_BENCHMARKS=ON > /dev/null
 	$(build_tree)
+
+# `make install PREFIX=/usr/local`: the program, its icons and the menu entry.
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

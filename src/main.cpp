@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QSessionManager>
 #include <QStringList>
 #include <QThreadPool>
@@ -10,6 +12,7 @@
 #include "app/single_instance.h"
 #include "app/tillbrook_app.h"
 #include "backup/backup_store.h"
+#include "platform/tray_image.h"
 #include "records/document_previews.h"
 #include "store/database.h"
 
@@ -40,6 +43,9 @@ int main(int argc, char* argv[])
         return 0;
     }
     const bool login_start = arguments.contains(QStringLiteral("--windows-startup"));
+
+    // Every window carries the program's heart, drawn as the tray icon is.
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(create_tray_image(256))));
 
     // One copy per data folder. Without a data folder the start-up shows why.
     std::unique_ptr<SingleInstance> instance;
