@@ -11,6 +11,7 @@
 #include "app/package_check.h"
 #include "app/single_instance.h"
 #include "app/tillbrook_app.h"
+#include "backup/backup_command.h"
 #include "backup/backup_store.h"
 #include "platform/tray_image.h"
 #include "records/document_previews.h"
@@ -43,6 +44,10 @@ int main(int argc, char* argv[])
         return 0;
     }
     const bool login_start = arguments.contains(QStringLiteral("--windows-startup"));
+
+    // Scheduled backups run without a window.
+    if (const std::optional<int> status = run_backup_command(arguments, stdout, stderr))
+        return *status;
 
     // Every window carries the program's heart, drawn as the tray icon is.
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(create_tray_image(256))));

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "common/json.h"
 #include "store/preferences_store.h"
 #include "support/test_support.h"
@@ -72,4 +74,50 @@ TEST_F(CommandLineTest, VerifyPackageWritesItsAnswers)
     ASSERT_TRUE(missing.waitForFinished(30000));
     EXPECT_NE(missing.exitCode(), 0);
     EXPECT_TRUE(missing.readAllStandardError().contains("--verify-package needs the path"));
+}
+
+// Scheduled backups: made and checked without a window; a damaged archive fails with the
+// check's sentence.
+TEST_F(CommandLineTest, BackupAndCheckFromTheCommandLine)
+{
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("tillbrook");
+    if (!QFileInfo(program).isExecutable())
+        GTEST_SKIP() << "the program is not built beside the tests";
+    {
+        FamilyStore family;
+        family.save({{"name", "Ada"}});
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    auto run = [&](const QStringList& arguments) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return std::tuple{process.exitCode(),
+                          QString::fromLocal8Bit(process.readAllStandardOutput()),
+                          QString::fromLocal8Bit(process.readAllStandardError())};
+    };
+    const QString archive = temp_path(QStringLiteral("nightly.zip"));
+    auto [made, made_out, made_err] = run({"--backup", archive, "--kind", "Nightly"});
+    EXPECT_EQ(made, 0) << made_err.toStdString();
+    EXPECT_TRUE(made_out.startsWith(QStringLiteral("Backup saved: ")));
+    ASSERT_TRUE(QFileInfo::exists(archive));
+
+    auto [checked, checked_out, checked_err] = run({"--check-backup", archive});
+    EXPECT_EQ(checked, 0) << checked_err.toStdString();
+    EXPECT_TRUE(checked_out.contains(QStringLiteral("members: ")));
+
+    QFile damaged(archive);
+    ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+    damaged.resize(damaged.size() / 2);
+    damaged.close();
+    auto [refused, refused_out, refused_err] = run({"--check-backup", archive});
+    EXPECT_EQ(refused, 1);
+    EXPECT_TRUE(refused_out.isEmpty());
+    EXPECT_FALSE(refused_err.trimmed().isEmpty());
+
+    auto [missing, missing_out, missing_err] = run({"--backup"});
+    EXPECT_EQ(missing, 2);
+    EXPECT_TRUE(missing_err.contains(QStringLiteral("--backup needs the path")));
 }
