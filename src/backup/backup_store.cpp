@@ -43,6 +43,7 @@ const char* const DATABASE_DAMAGED = "The backup database is damaged.";
 const char* const NO_FAMILY_RECORDS = "This backup does not contain Tillbrook family records.";
 const char* const NOT_COMPATIBLE = "The family records are not compatible with this version.";
 const char* const TOO_MANY_MEMBERS = "The backup exceeds the seven-member family limit.";
+const char* const NEWER_BACKUP = "This backup was made by a newer version of Tillbrook.";
 const char* const LIVE_DATABASE = "Choose a backup ZIP file, not the live database.";
 const char* const ALREADY_EXISTS = "That backup already exists. Please choose a new filename.";
 const char* const OWN_FILE =
@@ -218,7 +219,30 @@ std::string zip_error_text(int code)
     return text;
 }
 
+// Whether deflate would save little on the file. A family's database is mostly document
+// copies (PDF, JPEG, PNG) that are compressed already, and deflate spends most of a backup's
+// time failing to shrink them; a few samples tell.
+bool mostly_incompressible(const QString& path)
+{
+    constexpr int SAMPLES = 16;
+    constexpr qint64 SAMPLE = 65536;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < SAMPLES * SAMPLE)
+        return false;
+    qint64 raw = 0, packed = 0;
+    for (int i = 0; i < SAMPLES; ++i) {
+        if (!file.seek(file.size() / SAMPLES * i))
+            return false;
+        const QByteArray sample = file.read(SAMPLE);
+        raw += sample.size();
+        packed += qCompress(sample, 1).size();
+    }
+    return packed * 10 > raw * 9;
+}
+
 // Writes the two members; libzip streams family.db from disk while it closes the archive.
+// Both are deflated, except a database that would hardly shrink, which is stored as it is
+// (any ZIP reader takes both).
 void write_archive(const QString& archive, const QString& database, const std::string& manifest)
 {
     int code = 0;
@@ -230,7 +254,7 @@ void write_archive(const QString& archive, const QString& database, const std::s
         zip_discard(zip);
         throw std::runtime_error("Could not write the backup: " + text);
     };
-    auto add = [&](const char* name, zip_source_t* source) {
+    auto add = [&](const char* name, zip_source_t* source, zip_int32_t method) {
         if (!source)
             fail();
         const zip_int64_t index = zip_file_add(zip, name, source, 0);
@@ -238,11 +262,13 @@ void write_archive(const QString& archive, const QString& database, const std::s
             zip_source_free(source);
             fail();
         }
-        if (zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0)
+        if (zip_set_file_compression(zip, zip_uint64_t(index), method, 0) < 0)
             fail();
     };
-    add(DATABASE_MEMBER, zip_source_file(zip, zip_file_name(database).constData(), 0, 0));
-    add(MANIFEST_MEMBER, zip_source_buffer(zip, manifest.data(), manifest.size(), 0));
+    add(DATABASE_MEMBER, zip_source_file(zip, zip_file_name(database).constData(), 0, 0),
+        mostly_incompressible(database) ? ZIP_CM_STORE : ZIP_CM_DEFLATE);
+    add(MANIFEST_MEMBER, zip_source_buffer(zip, manifest.data(), manifest.size(), 0),
+        ZIP_CM_DEFLATE);
     if (zip_close(zip) < 0)
         fail();
 }
@@ -293,7 +319,6 @@ void read_member(zip_t* zip, zip_uint64_t index, qint64 declared,
         throw ValidationError(NOT_VALID);
 }
 
-// Steps 7 to 10 of the check on the extracted copy; returns (members, documents).
 QStringList table_names_of_program()
 {
     QStringList names;
@@ -310,7 +335,28 @@ QStringList trigger_names_of_program()
     return names;
 }
 
-std::pair<qint64, qint64> check_database(const QString& path)
+// SQLite's integrity check, stopped as damage once it has used `budget` hundred steps of
+// SQLite's virtual machine.
+void check_integrity(SQLite::Database& db, qint64 budget)
+{
+    sqlite3_progress_handler(
+        db.getHandle(), 100, [](void* left) { return --*static_cast<qint64*>(left) < 0 ? 1 : 0; },
+        &budget);
+    const AtScopeEnd no_handler(
+        [&] { sqlite3_progress_handler(db.getHandle(), 0, nullptr, nullptr); });
+    try {
+        SQLite::Statement check(db, "PRAGMA integrity_check");
+        if (!check.executeStep() || check.getColumn(0).getString() != "ok" || check.executeStep())
+            throw ValidationError(DATABASE_DAMAGED);
+    } catch (const SQLite::Exception& error) {
+        if (error.getErrorCode() == SQLITE_INTERRUPT)
+            throw ValidationError(DATABASE_DAMAGED);
+        throw;
+    }
+}
+
+// Steps 7 to 10 of the check on the extracted copy; returns (members, documents).
+std::pair<qint64, qint64> check_database(const QString& path, qint64 steps_per_byte)
 {
     try {
         SQLite::Database db(u8(path), SQLite::OPEN_READONLY);
@@ -320,39 +366,35 @@ std::pair<qint64, qint64> check_database(const QString& path)
         // foreign index could make the integrity check run for hours, a foreign trigger act on
         // every later change.
         {
+            const QStringList tables = table_names_of_program();
+            const QStringList triggers = trigger_names_of_program();
             SQLite::Statement objects(db, "SELECT type, name FROM sqlite_master");
             while (objects.executeStep()) {
                 const std::string type = objects.getColumn(0).getString();
                 const QString name = QString::fromStdString(objects.getColumn(1).getString());
                 const bool own =
-                    (type == "table" &&
-                     (table_names_of_program().contains(name) || name == u"sqlite_sequence")) ||
+                    (type == "table" && (tables.contains(name) || name == u"sqlite_sequence")) ||
                     (type == "index" && name.startsWith(QStringLiteral("sqlite_autoindex_"))) ||
-                    (type == "trigger" && trigger_names_of_program().contains(name));
+                    (type == "trigger" && triggers.contains(name));
                 if (!own)
                     throw ValidationError(NOT_SUPPORTED);
             }
         }
-        {
-            SQLite::Statement check(db, "PRAGMA integrity_check");
-            if (!check.executeStep() || check.getColumn(0).getString() != "ok" ||
-                check.executeStep())
-                throw ValidationError(DATABASE_DAMAGED);
-        }
+        // A file from a newer program may hold what this one would misread or drop.
+        if (schema_version(db) > SCHEMA_VERSION)
+            throw ValidationError(NEWER_BACKUP);
+        check_integrity(db, steps_per_byte * QFileInfo(path).size() / 100);
+
         const QStringList tables = table_names(db);
         for (const TableInfo& table : TABLES) {
             if (table.required && !tables.contains(QLatin1String(table.name)))
                 throw ValidationError(NO_FAMILY_RECORDS);
         }
-
         const QStringList columns = table_columns(db, "family_members");
         for (const char* column : REQUIRED_MEMBER_COLUMNS) {
             if (!columns.contains(column))
                 throw ValidationError(NOT_COMPATIBLE);
         }
-        // A file from a newer program may hold what this one would misread or drop.
-        if (schema_version(db) > SCHEMA_VERSION)
-            throw ValidationError(NOT_COMPATIBLE);
         const qint64 members = db.execAndGet("SELECT COUNT(*) FROM family_members").getInt64();
         if (members > MAX_MEMBERS)
             throw ValidationError(TOO_MANY_MEMBERS);
@@ -364,6 +406,21 @@ std::pair<qint64, qint64> check_database(const QString& path)
     } catch (const SQLite::Exception&) {
         throw ValidationError(NOT_VALID);
     }
+}
+
+// Makes the checked copy what the live database may hold before it is copied in, so the live
+// file changes in one transaction: the rollback journal whatever mode the backup was made in
+// (a WAL header copied into the live file would switch it to WAL behind our back), this
+// version's tables, and the program's own triggers in place of whatever versions of them the
+// backup brought.
+void prepare_for_restore(const QString& path)
+{
+    SQLite::Database copy(u8(path), SQLite::OPEN_READWRITE);
+    copy.exec("PRAGMA journal_mode=DELETE");
+    ensure_schema(copy);
+    SQLite::Transaction triggers(copy);
+    create_triggers(copy, true);
+    triggers.commit();
 }
 
 QString restore_safety_name()
@@ -391,8 +448,9 @@ void copy_database(SQLite::Database& source, SQLite::Database& destination)
         throw SQLite::Exception(sqlite3_errstr(result), result);
 }
 
-BackupStore::BackupStore(FamilyStore family, qint64 size_limit)
+BackupStore::BackupStore(FamilyStore family, qint64 size_limit, qint64 check_steps_per_byte)
     : m_family(std::move(family)), m_limit(size_limit),
+      m_check_steps_per_byte(check_steps_per_byte),
       m_safety_backups(QDir(m_family.data_folder()).filePath("safety_backups")),
       m_history(QDir(m_family.data_folder()).filePath("backup_history.json"))
 {}
@@ -598,7 +656,7 @@ CheckedBackup BackupStore::checked(const QString& path) const
     if (!recorded.is_string() || recorded.get<std::string>() != hash.result().toHex().toStdString())
         throw ValidationError(CHECKSUM_MISMATCH);
 
-    const auto [members, documents] = check_database(database);
+    const auto [members, documents] = check_database(database, m_check_steps_per_byte);
     manifest["members"] = members;
     manifest["documents"] = documents;
     return CheckedBackup(std::move(folder), database, std::move(manifest));
@@ -612,26 +670,27 @@ Json BackupStore::inspect(const QString& path) const
 QString BackupStore::restore(const QString& path) const
 {
     const CheckedBackup backup = checked(path);
+    prepare_for_restore(backup.database_path());
     make_private_folder(m_safety_backups);
     const QString safety =
         create(QDir(m_safety_backups).filePath(restore_safety_name()), BEFORE_RESTORE);
-
-    {
-        // The live file keeps the rollback journal whatever mode the backup was made in: a
-        // WAL header copied into it would switch the live database to WAL behind our back.
-        SQLite::Database snapshot(u8(backup.database_path()), SQLite::OPEN_READWRITE);
-        snapshot.exec("PRAGMA journal_mode=DELETE");
+    try {
+        SQLite::Database source(u8(backup.database_path()), SQLite::OPEN_READONLY);
+        auto live = m_family.connect();
+        // Replaces the whole contents, schema included, as one write transaction of SQLite:
+        // other connections see the old or the new database, never a mix or a missing file.
+        copy_database(source, live);
+    } catch (const std::exception& error) {
+        // A failed copy is rolled back; a journal it could not roll back is rolled back here,
+        // by the next reader, rather than waiting for the next start.
+        try {
+            m_family.connect().execAndGet("SELECT COUNT(*) FROM sqlite_master");
+        } catch (const std::exception&) {
+        }
+        throw std::runtime_error(u8(QStringLiteral("The backup could not be restored: %1. A "
+                                                   "safety copy of your records as they were "
+                                                   "before is saved at %2.")
+                                        .arg(qs(error.what()), QDir::toNativeSeparators(safety))));
     }
-    SQLite::Database source(u8(backup.database_path()), SQLite::OPEN_READONLY);
-    auto live = m_family.connect();
-    // Replaces the whole contents, schema included, as one write transaction of SQLite:
-    // other connections see the old or the new database, never a mix or a missing file.
-    copy_database(source, live);
-    // A backup made by an earlier version gets this version's tables at once, and the
-    // program's own triggers replace whatever versions of them the backup brought.
-    ensure_schema(live);
-    SQLite::Transaction triggers(live);
-    create_triggers(live, true);
-    triggers.commit();
     return safety;
 }
