@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QStorageInfo>
 #include <sqlite3.h>
 #include <zip.h>
 
@@ -617,8 +616,10 @@ CheckedBackup BackupStore::checked(const QString& path) const
             throw ValidationError(TOO_LARGE_TO_RESTORE);
         declared[slot] = qint64(stat.size);
     }
-    const QStorageInfo space(m_family.data_folder());
-    if (space.isValid() && space.bytesAvailable() >= 0 && space.bytesAvailable() < declared[1])
+    std::error_code unknown;
+    const auto space = std::filesystem::space(
+        std::filesystem::path(m_family.data_folder().toStdU16String()), unknown);
+    if (!unknown && space.available < std::uintmax_t(declared[1]))
         throw ValidationError(NO_SPACE_TO_CHECK);
 
     std::string manifest_text;

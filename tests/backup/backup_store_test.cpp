@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #ifdef Q_OS_LINUX
+#include <sys/mount.h>
 #include <sys/resource.h>
 #endif
 
@@ -68,6 +69,20 @@ QStringList leftovers(const QString& folder, const QStringList& expected)
     return names;
 }
 
+// Bytes deflate cannot shrink, like those of a scan or a photo.
+QByteArray incompressible(qsizetype size)
+{
+    QByteArray bytes(size, '\0');
+    quint32 state = 2463534242u;
+    for (char& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = char(state >> 24);
+    }
+    return bytes;
+}
+
 // The database `bytes` rebuilt with pages of `page_size` bytes.
 QByteArray with_page_size(const QByteArray& bytes, int page_size)
 {
@@ -91,6 +106,25 @@ protected:
         family->save(person("Grace"));
         QDir().mkpath(temp_path("out"));
     }
+
+    // scripts/fuzz-backup-check seeds its corpus with every archive the tests made, real and
+    // crafted: it names a folder to keep them in.
+    void TearDown() override
+    {
+        const QString keep = qEnvironmentVariable("TILLBROOK_KEEP_TEST_ARCHIVES");
+        if (!keep.isEmpty()) {
+            const QString test = QString::fromLatin1(
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            for (const QString& folder : {temp_path("out"), store_safety_folder()}) {
+                for (const QFileInfo& archive : QDir(folder).entryInfoList({"*.zip"}, QDir::Files))
+                    QFile::copy(archive.filePath(),
+                                QDir(keep).filePath(test + "-" + archive.fileName()));
+            }
+        }
+        DataFolderTest::TearDown();
+    }
+
+    QString store_safety_folder() const { return QDir(data_folder()).filePath("safety_backups"); }
 
     QString out(const QString& name) const { return temp_path("out/" + name); }
 
@@ -340,15 +374,7 @@ TEST_F(BackupStoreTest, AShortWriteWhileCheckingSaysWhy)
 // there, neither our temporary nor the ZIP library's own.
 TEST_F(BackupStoreTest, AShortWriteAtTheDestinationSaysWhyAndLeavesNothing)
 {
-    QByteArray scan(2 * 1024 * 1024, '\0');
-    quint32 state = 2463534242u;
-    for (char& byte : scan) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        byte = char(state >> 24);
-    }
-    add_document(*family, ada, scan);
+    add_document(*family, ada, incompressible(2 * 1024 * 1024));
     const BackupStore store(*family);
     // Documents that are compressed already are stored as they are, and read back intact.
     const QString stored = store.create(out("stored.zip"));
@@ -376,6 +402,34 @@ TEST_F(BackupStoreTest, AShortWriteAtTheDestinationSaysWhyAndLeavesNothing)
     EXPECT_EQ(leftovers(temp_path("out"), {"stored.zip"}), QStringList());
     EXPECT_EQ(store.history().size(), 1u);
     expect_no_working_files();
+}
+#endif
+
+#ifdef Q_OS_LINUX
+// An archive whose database would not fit beside the live one is refused before a byte is
+// extracted, so a small archive cannot fill the disk. Needs a tiny file system of its own.
+TEST_F(BackupStoreTest, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeExtracting)
+{
+    add_document(*family, ada, incompressible(2 * 1024 * 1024));
+    const QString archive = BackupStore(*family).create(out("large.zip"));
+
+    const QString disk = temp_path("small disk");
+    QDir().mkpath(disk);
+    if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=1m,mode=0700") != 0)
+        GTEST_SKIP() << "No tiny file system could be mounted here (that needs root): "
+                     << std::strerror(errno);
+    {
+        FamilyStore small(disk + "/data/family.db");
+        const BackupStore store(small);
+        const QByteArray live = read_bytes(small.path());
+        EXPECT_EQ(failure_of([&] { store.restore(archive); }),
+                  "There is not enough free space to check this backup.");
+        EXPECT_EQ(read_bytes(small.path()), live);
+        EXPECT_EQ(QDir(small.data_folder())
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"family.db"});
+    }
+    EXPECT_EQ(::umount2(QFile::encodeName(disk).constData(), MNT_DETACH), 0);
 }
 #endif
 
