@@ -4,16 +4,18 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <vector>
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 #include <zip.h>
 
@@ -77,6 +79,34 @@ const char* const DATABASE_MEMBER = "family.db";
 const char* const MANIFEST_MEMBER = "manifest.json";
 const std::array<const char*, 6> REQUIRED_MEMBER_COLUMNS{"id",        "name",       "contacts",
                                                          "allergies", "birth_date", "medications"};
+
+// SHA-256 through the system's crypto library, which uses the processor's SHA instructions
+// where it has them: hashing was most of the time a backup took with Qt's own.
+class Sha256
+{
+public:
+    Sha256() : m_context(EVP_MD_CTX_new())
+    {
+        if (!m_context || EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr) != 1)
+            throw std::runtime_error("SHA-256 is not available.");
+    }
+    ~Sha256() { EVP_MD_CTX_free(m_context); }
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    void add(const char* data, qint64 size) { EVP_DigestUpdate(m_context, data, size_t(size)); }
+    // The digest in lower-case hexadecimal; ends the hashing.
+    std::string hex()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(m_context, digest, &length);
+        return QByteArray(reinterpret_cast<const char*>(digest), length).toHex().toStdString();
+    }
+
+private:
+    EVP_MD_CTX* m_context;
+};
 
 // Runs `action` when the scope ends, however it ends.
 class AtScopeEnd
@@ -239,10 +269,80 @@ bool mostly_incompressible(const QString& path)
     return packed * 10 > raw * 9;
 }
 
+// The manifest member, whose text is made only when libzip reaches it, after the database:
+// so the database's digest can be taken on another core while libzip writes the database,
+// instead of in a pass of its own before. Its length is known from the start.
+class LateManifest
+{
+public:
+    LateManifest(std::function<std::string()> make, size_t size)
+        : m_make(std::move(make)), m_size(size)
+    {
+        zip_error_init(&m_error);
+    }
+    ~LateManifest() { zip_error_fini(&m_error); }
+    LateManifest(const LateManifest&) = delete;
+    LateManifest& operator=(const LateManifest&) = delete;
+
+    // What made the text fail, rethrown once libzip has given up.
+    std::exception_ptr failure;
+
+    static zip_int64_t callback(void* state, void* data, zip_uint64_t length,
+                                zip_source_cmd_t command)
+    {
+        auto& self = *static_cast<LateManifest*>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            try {
+                self.m_text = self.m_make();
+                self.m_at = 0;
+            } catch (...) {
+                self.failure = std::current_exception();
+            }
+            if (self.failure || self.m_text.size() != self.m_size) {
+                zip_error_set(&self.m_error, ZIP_ER_READ, 0);
+                return -1;
+            }
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const size_t count = std::min(size_t(length), self.m_text.size() - self.m_at);
+            std::memcpy(data, self.m_text.data() + self.m_at, count);
+            self.m_at += count;
+            return zip_int64_t(count);
+        }
+        case ZIP_SOURCE_STAT: {
+            auto* stat = static_cast<zip_stat_t*>(data);
+            zip_stat_init(stat);
+            stat->size = self.m_size;
+            stat->mtime = std::time(nullptr);
+            stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&self.m_error, data, length);
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_READABLE;
+        default:
+            zip_error_set(&self.m_error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+private:
+    std::function<std::string()> m_make;
+    size_t m_size;
+    std::string m_text;
+    size_t m_at = 0;
+    zip_error_t m_error;
+};
+
 // Writes the two members; libzip streams family.db from disk while it closes the archive.
 // Both are deflated, except a database that would hardly shrink, which is stored as it is
 // (any ZIP reader takes both).
-void write_archive(const QString& archive, const QString& database, const std::string& manifest)
+void write_archive(const QString& archive, const QString& database, LateManifest& manifest)
 {
     int code = 0;
     zip_t* zip = zip_open(zip_file_name(archive).constData(), ZIP_TRUNCATE, &code);
@@ -251,6 +351,8 @@ void write_archive(const QString& archive, const QString& database, const std::s
     auto fail = [&] {
         const std::string text = zip_strerror(zip);
         zip_discard(zip);
+        if (manifest.failure)
+            std::rethrow_exception(manifest.failure);
         throw std::runtime_error("Could not write the backup: " + text);
     };
     auto add = [&](const char* name, zip_source_t* source, zip_int32_t method) {
@@ -266,7 +368,7 @@ void write_archive(const QString& archive, const QString& database, const std::s
     };
     add(DATABASE_MEMBER, zip_source_file(zip, zip_file_name(database).constData(), 0, 0),
         mostly_incompressible(database) ? ZIP_CM_STORE : ZIP_CM_DEFLATE);
-    add(MANIFEST_MEMBER, zip_source_buffer(zip, manifest.data(), manifest.size(), 0),
+    add(MANIFEST_MEMBER, zip_source_function(zip, &LateManifest::callback, &manifest),
         ZIP_CM_DEFLATE);
     if (zip_close(zip) < 0)
         fail();
@@ -367,13 +469,16 @@ std::pair<qint64, qint64> check_database(const QString& path, qint64 steps_per_b
         {
             const QStringList tables = table_names_of_program();
             const QStringList triggers = trigger_names_of_program();
-            SQLite::Statement objects(db, "SELECT type, name FROM sqlite_master");
+            SQLite::Statement objects(db, "SELECT type, name, sql IS NULL FROM sqlite_master");
             while (objects.executeStep()) {
                 const std::string type = objects.getColumn(0).getString();
                 const QString name = QString::fromStdString(objects.getColumn(1).getString());
+                // SQLite's own key indexes have no SQL; one with SQL only wears their name.
+                const bool automatic = objects.getColumn(2).getInt() == 1;
                 const bool own =
                     (type == "table" && (tables.contains(name) || name == u"sqlite_sequence")) ||
-                    (type == "index" && name.startsWith(QStringLiteral("sqlite_autoindex_"))) ||
+                    (type == "index" && automatic &&
+                     name.startsWith(QStringLiteral("sqlite_autoindex_"))) ||
                     (type == "trigger" && triggers.contains(name));
                 if (!own)
                     throw ValidationError(NOT_SUPPORTED);
@@ -522,7 +627,7 @@ QString BackupStore::digest(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(u8(file.errorString()));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     std::vector<char> block(BLOCK);
     for (;;) {
         const qint64 read = file.read(block.data(), BLOCK);
@@ -530,9 +635,9 @@ QString BackupStore::digest(const QString& path)
             throw std::runtime_error(u8(file.errorString()));
         if (read == 0)
             break;
-        hash.addData(QByteArrayView(block.data(), read));
+        hash.add(block.data(), read);
     }
-    return QString::fromLatin1(hash.result().toHex());
+    return QString::fromStdString(hash.hex());
 }
 
 QString BackupStore::create(const QString& destination, const QString& kind) const
@@ -559,12 +664,19 @@ QString BackupStore::create(const QString& destination, const QString& kind) con
     manifest["format"] = FORMAT;
     manifest["version"] = 1;
     manifest["created"] = u8(iso_timestamp(QDateTime::currentDateTime()));
-    manifest["sha256"] = u8(digest(snapshot));
-    const std::string manifest_text = to_separator_json(manifest);
+    manifest["sha256"] = std::string(64, '0'); // the digest's length, for the manifest's size
+    const size_t manifest_size = to_separator_json(manifest).size();
+    auto snapshot_digest = std::async(std::launch::async, [&] { return digest(snapshot); });
+    LateManifest late_manifest(
+        [&] {
+            manifest["sha256"] = u8(snapshot_digest.get());
+            return to_separator_json(manifest);
+        },
+        manifest_size);
 
     const QString temporary = create_temporary_archive(target_info.absolutePath());
     const AtScopeEnd remove_temporary([&] { remove_temporary_archive(temporary); });
-    write_archive(temporary, snapshot, manifest_text);
+    write_archive(temporary, snapshot, late_manifest);
     // libzip writes through a file of its own; keep the finished archive owner-only.
     make_private_file(temporary);
     const int error = rename_no_replace(temporary, target);
@@ -643,10 +755,10 @@ CheckedBackup BackupStore::checked(const QString& path) const
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw std::runtime_error(u8(out.errorString()));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     read_member(archive.zip, database_index, declared[1], [&](const char* data, qint64 size) {
         write_all(out, data, size);
-        hash.addData(QByteArrayView(data, size));
+        hash.add(data, size);
     });
     out.close();
     if (out.error() != QFileDevice::NoError)
@@ -654,7 +766,7 @@ CheckedBackup BackupStore::checked(const QString& path) const
 
     // The digest is taken while extracting: the same bytes as the written file, one pass less.
     const Json& recorded = manifest.value("sha256", Json());
-    if (!recorded.is_string() || recorded.get<std::string>() != hash.result().toHex().toStdString())
+    if (!recorded.is_string() || recorded.get<std::string>() != hash.hex())
         throw ValidationError(CHECKSUM_MISMATCH);
 
     const auto [members, documents] = check_database(database, m_check_steps_per_byte);

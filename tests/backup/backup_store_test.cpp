@@ -674,6 +674,11 @@ TEST_F(BackupStoreTest, ForeignSchemaObjectsAreRefusedAndOwnTriggersReplaced)
          "DROP TABLE hidden_medical_activity; CREATE VIEW hidden_medical_activity AS "
          "SELECT 'x' AS activity_key;"},
         {"a table of its own", "CREATE TABLE extra (x);"},
+        {"an index wearing the name of an automatic one",
+         "CREATE INDEX slow ON family_members (length(name || birth_date));"
+         "PRAGMA writable_schema = ON;"
+         "UPDATE sqlite_master SET name = 'sqlite_autoindex_family_members_9', "
+         "sql = replace(sql, 'slow', 'sqlite_autoindex_family_members_9') WHERE name = 'slow';"},
     };
     for (const auto& c : foreign) {
         SCOPED_TRACE(c.label);
