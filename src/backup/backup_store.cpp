@@ -521,10 +521,11 @@ void prepare_for_restore(const QString& path)
 {
     SQLite::Database copy(u8(path), SQLite::OPEN_READWRITE);
     copy.exec("PRAGMA journal_mode=DELETE");
-    ensure_schema(copy);
+    // The triggers first: completing the tables re-reads the whole schema, theirs included.
     SQLite::Transaction triggers(copy);
     create_triggers(copy, true);
     triggers.commit();
+    ensure_schema(copy);
 }
 
 QString restore_safety_name()
