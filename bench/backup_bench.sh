@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Backs up, checks and restores a family database of about 500 MB of document copies, and
-# compares the backup with `sqlite3 .backup` followed by `zip -6` on the same file.
-# Prints wall time, MB/s and peak memory (maximum resident set) of each step, then removes
-# every large file it made.
-# Usage: bench/backup_bench.sh [build-dir] [size-in-MB]
+# Backs up, checks and restores a family database of document copies and compares each step
+# with the same work done by standard tools on the same files, side by side in one run:
+#   create  vs  sqlite3 .backup + zip -6
+#   check   vs  unzip to a file + sha256sum + sqlite3 'PRAGMA integrity_check'
+#   restore vs  the check's tools + the create's tools (the safety copy) + sqlite3 .restore
+# Prints the median wall time and peak memory (maximum resident set) of each over several
+# rounds, and the three ratios of the medians; then removes every large file it made.
+# Usage: bench/backup_bench.sh [build-dir] [size-in-MB] [rounds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-build}
-SIZE_MB=${2:-500}
+SIZE_MB=${2:-210}
+ROUNDS=${3:-3}
 BENCH="$BUILD_DIR/bench_backup_bench"
 [ -x "$BENCH" ] || { echo "Build first: make bench (then $BENCH is there)" >&2; exit 1; }
 
@@ -15,31 +19,66 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/tillbrook-bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 export TILLBROOK_BENCH_DIR="$WORK/data" TILLBROOK_BENCH_MB="$SIZE_MB"
 
-"$BENCH" --build-only
+"$BENCH" --build-only > /dev/null
 DB="$TILLBROOK_BENCH_DIR/family.db"
+OURS="$TILLBROOK_BENCH_DIR/bench-backup.zip"
 MB=$(awk -v b="$(stat -c %s "$DB")" 'BEGIN { printf "%.1f", b / 1e6 }')
 
-# Runs a command under /usr/bin/time -v; prints "label  seconds  MB/s  peak MiB".
+declare -A TIMES MEMORY
+
+# Runs a command under /usr/bin/time; adds its seconds and peak MiB to the label's lists.
 measure() {
     local label=$1; shift
-    /usr/bin/time -v -o "$WORK/time.txt" "$@" > "$WORK/out.txt" 2>&1 ||
+    sync
+    /usr/bin/time -f "%e %M" -o "$WORK/time.txt" "$@" > "$WORK/out.txt" 2>&1 ||
         { cat "$WORK/out.txt" "$WORK/time.txt" >&2; exit 1; }
-    awk -v label="$label" -v mb="$MB" '
-        /Elapsed \(wall clock\)/ {
-            n = split($NF, t, ":"); s = 0
-            for (i = 1; i <= n; i++) s = s * 60 + t[i]
-        }
-        /Maximum resident set size/ { rss = $NF / 1024 }
-        END { printf "%-34s %8.2f s %8.1f MB/s %8.1f MiB peak\n", label, s, mb / s, rss }
-    ' "$WORK/time.txt"
+    read -r seconds kilobytes < <(tail -n 1 "$WORK/time.txt")
+    TIMES[$label]+="$seconds "
+    MEMORY[$label]+="$((kilobytes / 1024)) "
 }
 
-sync
-echo "Database: $MB MB of incompressible document copies"
-measure "create (snapshot+digest+zip)" "$BENCH" --benchmark_filter=BM_BackupCreate
-measure "check (extract+digest+integrity)" "$BENCH" --benchmark_filter=BM_BackupCheck
-measure "restore (check+safety+copy)" "$BENCH" --benchmark_filter=BM_BackupRestore
-measure "sqlite3 .backup" sqlite3 "$DB" ".backup '$WORK/snapshot.db'"
-measure "zip -6 of the snapshot" zip -6 -q -j "$WORK/tools.zip" "$WORK/snapshot.db"
-echo "Archive sizes: ours $(stat -c %s "$TILLBROOK_BENCH_DIR/bench-backup.zip") bytes," \
-     "zip -6 $(stat -c %s "$WORK/tools.zip") bytes"
+median() { tr ' ' '\n' <<< "$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+largest() { tr ' ' '\n' <<< "$1" | grep . | sort -g | tail -n 1; }
+
+TOOLS_CHECK='unzip -p "$1" family.db > "$2/extracted.db" && sha256sum "$2/extracted.db" &&
+    sqlite3 "$2/extracted.db" "PRAGMA integrity_check"'
+TOOLS_CREATE='sqlite3 "$3" ".backup $2/snapshot.db" && zip -6 -q -j "$2/tools.zip" "$2/snapshot.db"'
+TOOLS_STORED='sqlite3 "$3" ".backup $2/snapshot.db" && zip -0 -q -j "$2/tools.zip" "$2/snapshot.db"'
+
+for round in $(seq "$ROUNDS"); do
+    rm -f "$OURS" "$WORK"/snapshot.db "$WORK"/tools.zip
+    measure create "$BENCH" --benchmark_filter=BM_BackupCreate
+    measure create_tools bash -c "$TOOLS_CREATE" _ "$OURS" "$WORK" "$DB"
+    rm -f "$WORK"/snapshot.db "$WORK"/tools.zip
+    measure create_stored bash -c "$TOOLS_STORED" _ "$OURS" "$WORK" "$DB"
+    rm -f "$WORK"/snapshot.db "$WORK"/tools.zip
+    measure check "$BENCH" --benchmark_filter=BM_BackupCheck
+    measure check_tools bash -c "$TOOLS_CHECK" _ "$OURS" "$WORK" "$DB"
+    rm -f "$WORK"/extracted.db
+    measure restore "$BENCH" --benchmark_filter=BM_BackupRestore
+    measure restore_tools bash -c "$TOOLS_CHECK && $TOOLS_CREATE && sqlite3 \"\$3\" \".restore \$2/extracted.db\"" \
+        _ "$OURS" "$WORK" "$DB"
+    rm -f "$WORK"/extracted.db "$WORK"/snapshot.db "$WORK"/tools.zip
+    echo "round $round of $ROUNDS done" >&2
+done
+
+echo "Database: $MB MB of incompressible document copies; medians of $ROUNDS rounds"
+printf '%-40s %9s %12s\n' step seconds "peak MiB"
+for label in create create_tools create_stored check check_tools restore restore_tools; do
+    case $label in
+        create) name="create (ours)" ;;
+        create_tools) name="sqlite3 .backup + zip -6" ;;
+        create_stored) name="sqlite3 .backup + zip -0 (for reference)" ;;
+        check) name="check (ours)" ;;
+        check_tools) name="unzip + sha256sum + integrity_check" ;;
+        restore) name="restore (ours)" ;;
+        restore_tools) name="check tools + create tools + .restore" ;;
+    esac
+    printf '%-40s %9s %12s\n' "$name" "$(median "${TIMES[$label]}")" "$(largest "${MEMORY[$label]}")"
+done
+for pair in create:create_tools check:check_tools restore:restore_tools create:create_stored; do
+    ours=${pair%%:*} tools=${pair##*:}
+    awk -v a="$(median "${TIMES[$ours]}")" -v b="$(median "${TIMES[$tools]}")" -v o="$ours" \
+        -v t="$tools" 'BEGIN { printf "ratio %-8s vs %-14s %5.2fx\n", o, t, a / b }'
+done
+echo "Archive sizes: ours $(stat -c %s "$OURS") bytes; database $(stat -c %s "$DB") bytes"

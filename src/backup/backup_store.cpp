@@ -4,17 +4,18 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <vector>
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QStorageInfo>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 #include <zip.h>
 
@@ -43,6 +44,7 @@ const char* const DATABASE_DAMAGED = "The backup database is damaged.";
 const char* const NO_FAMILY_RECORDS = "This backup does not contain Tillbrook family records.";
 const char* const NOT_COMPATIBLE = "The family records are not compatible with this version.";
 const char* const TOO_MANY_MEMBERS = "The backup exceeds the seven-member family limit.";
+const char* const NEWER_BACKUP = "This backup was made by a newer version of Tillbrook.";
 const char* const LIVE_DATABASE = "Choose a backup ZIP file, not the live database.";
 const char* const ALREADY_EXISTS = "That backup already exists. Please choose a new filename.";
 const char* const OWN_FILE =
@@ -77,6 +79,34 @@ const char* const DATABASE_MEMBER = "family.db";
 const char* const MANIFEST_MEMBER = "manifest.json";
 const std::array<const char*, 6> REQUIRED_MEMBER_COLUMNS{"id",        "name",       "contacts",
                                                          "allergies", "birth_date", "medications"};
+
+// SHA-256 through the system's crypto library, which uses the processor's SHA instructions
+// where it has them: hashing was most of the time a backup took with Qt's own.
+class Sha256
+{
+public:
+    Sha256() : m_context(EVP_MD_CTX_new())
+    {
+        if (!m_context || EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr) != 1)
+            throw std::runtime_error("SHA-256 is not available.");
+    }
+    ~Sha256() { EVP_MD_CTX_free(m_context); }
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    void add(const char* data, qint64 size) { EVP_DigestUpdate(m_context, data, size_t(size)); }
+    // The digest in lower-case hexadecimal; ends the hashing.
+    std::string hex()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(m_context, digest, &length);
+        return QByteArray(reinterpret_cast<const char*>(digest), length).toHex().toStdString();
+    }
+
+private:
+    EVP_MD_CTX* m_context;
+};
 
 // Runs `action` when the scope ends, however it ends.
 class AtScopeEnd
@@ -218,8 +248,101 @@ std::string zip_error_text(int code)
     return text;
 }
 
+// Whether deflate would save little on the file. A family's database is mostly document
+// copies (PDF, JPEG, PNG) that are compressed already, and deflate spends most of a backup's
+// time failing to shrink them; a few samples tell.
+bool mostly_incompressible(const QString& path)
+{
+    constexpr int SAMPLES = 16;
+    constexpr qint64 SAMPLE = 65536;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < SAMPLES * SAMPLE)
+        return false;
+    qint64 raw = 0, packed = 0;
+    for (int i = 0; i < SAMPLES; ++i) {
+        if (!file.seek(file.size() / SAMPLES * i))
+            return false;
+        const QByteArray sample = file.read(SAMPLE);
+        raw += sample.size();
+        packed += qCompress(sample, 1).size();
+    }
+    return packed * 10 > raw * 9;
+}
+
+// The manifest member, whose text is made only when libzip reaches it, after the database:
+// so the database's digest can be taken on another core while libzip writes the database,
+// instead of in a pass of its own before. Its length is known from the start.
+class LateManifest
+{
+public:
+    LateManifest(std::function<std::string()> make, size_t size)
+        : m_make(std::move(make)), m_size(size)
+    {
+        zip_error_init(&m_error);
+    }
+    ~LateManifest() { zip_error_fini(&m_error); }
+    LateManifest(const LateManifest&) = delete;
+    LateManifest& operator=(const LateManifest&) = delete;
+
+    // What made the text fail, rethrown once libzip has given up.
+    std::exception_ptr failure;
+
+    static zip_int64_t callback(void* state, void* data, zip_uint64_t length,
+                                zip_source_cmd_t command)
+    {
+        auto& self = *static_cast<LateManifest*>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            try {
+                self.m_text = self.m_make();
+                self.m_at = 0;
+            } catch (...) {
+                self.failure = std::current_exception();
+            }
+            if (self.failure || self.m_text.size() != self.m_size) {
+                zip_error_set(&self.m_error, ZIP_ER_READ, 0);
+                return -1;
+            }
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const size_t count = std::min(size_t(length), self.m_text.size() - self.m_at);
+            std::memcpy(data, self.m_text.data() + self.m_at, count);
+            self.m_at += count;
+            return zip_int64_t(count);
+        }
+        case ZIP_SOURCE_STAT: {
+            auto* stat = static_cast<zip_stat_t*>(data);
+            zip_stat_init(stat);
+            stat->size = self.m_size;
+            stat->mtime = std::time(nullptr);
+            stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&self.m_error, data, length);
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_READABLE;
+        default:
+            zip_error_set(&self.m_error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+private:
+    std::function<std::string()> m_make;
+    size_t m_size;
+    std::string m_text;
+    size_t m_at = 0;
+    zip_error_t m_error;
+};
+
 // Writes the two members; libzip streams family.db from disk while it closes the archive.
-void write_archive(const QString& archive, const QString& database, const std::string& manifest)
+// Both are deflated, except a database that would hardly shrink, which is stored as it is
+// (any ZIP reader takes both).
+void write_archive(const QString& archive, const QString& database, LateManifest& manifest)
 {
     int code = 0;
     zip_t* zip = zip_open(zip_file_name(archive).constData(), ZIP_TRUNCATE, &code);
@@ -228,9 +351,11 @@ void write_archive(const QString& archive, const QString& database, const std::s
     auto fail = [&] {
         const std::string text = zip_strerror(zip);
         zip_discard(zip);
+        if (manifest.failure)
+            std::rethrow_exception(manifest.failure);
         throw std::runtime_error("Could not write the backup: " + text);
     };
-    auto add = [&](const char* name, zip_source_t* source) {
+    auto add = [&](const char* name, zip_source_t* source, zip_int32_t method) {
         if (!source)
             fail();
         const zip_int64_t index = zip_file_add(zip, name, source, 0);
@@ -238,11 +363,13 @@ void write_archive(const QString& archive, const QString& database, const std::s
             zip_source_free(source);
             fail();
         }
-        if (zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0)
+        if (zip_set_file_compression(zip, zip_uint64_t(index), method, 0) < 0)
             fail();
     };
-    add(DATABASE_MEMBER, zip_source_file(zip, zip_file_name(database).constData(), 0, 0));
-    add(MANIFEST_MEMBER, zip_source_buffer(zip, manifest.data(), manifest.size(), 0));
+    add(DATABASE_MEMBER, zip_source_file(zip, zip_file_name(database).constData(), 0, 0),
+        mostly_incompressible(database) ? ZIP_CM_STORE : ZIP_CM_DEFLATE);
+    add(MANIFEST_MEMBER, zip_source_function(zip, &LateManifest::callback, &manifest),
+        ZIP_CM_DEFLATE);
     if (zip_close(zip) < 0)
         fail();
 }
@@ -293,7 +420,6 @@ void read_member(zip_t* zip, zip_uint64_t index, qint64 declared,
         throw ValidationError(NOT_VALID);
 }
 
-// Steps 7 to 10 of the check on the extracted copy; returns (members, documents).
 QStringList table_names_of_program()
 {
     QStringList names;
@@ -310,7 +436,28 @@ QStringList trigger_names_of_program()
     return names;
 }
 
-std::pair<qint64, qint64> check_database(const QString& path)
+// SQLite's integrity check, stopped as damage once it has used `budget` hundred steps of
+// SQLite's virtual machine.
+void check_integrity(SQLite::Database& db, qint64 budget)
+{
+    sqlite3_progress_handler(
+        db.getHandle(), 100, [](void* left) { return --*static_cast<qint64*>(left) < 0 ? 1 : 0; },
+        &budget);
+    const AtScopeEnd no_handler(
+        [&] { sqlite3_progress_handler(db.getHandle(), 0, nullptr, nullptr); });
+    try {
+        SQLite::Statement check(db, "PRAGMA integrity_check");
+        if (!check.executeStep() || check.getColumn(0).getString() != "ok" || check.executeStep())
+            throw ValidationError(DATABASE_DAMAGED);
+    } catch (const SQLite::Exception& error) {
+        if (error.getErrorCode() == SQLITE_INTERRUPT)
+            throw ValidationError(DATABASE_DAMAGED);
+        throw;
+    }
+}
+
+// Steps 7 to 10 of the check on the extracted copy; returns (members, documents).
+std::pair<qint64, qint64> check_database(const QString& path, qint64 steps_per_byte)
 {
     try {
         SQLite::Database db(u8(path), SQLite::OPEN_READONLY);
@@ -320,39 +467,38 @@ std::pair<qint64, qint64> check_database(const QString& path)
         // foreign index could make the integrity check run for hours, a foreign trigger act on
         // every later change.
         {
-            SQLite::Statement objects(db, "SELECT type, name FROM sqlite_master");
+            const QStringList tables = table_names_of_program();
+            const QStringList triggers = trigger_names_of_program();
+            SQLite::Statement objects(db, "SELECT type, name, sql IS NULL FROM sqlite_master");
             while (objects.executeStep()) {
                 const std::string type = objects.getColumn(0).getString();
                 const QString name = QString::fromStdString(objects.getColumn(1).getString());
+                // SQLite's own key indexes have no SQL; one with SQL only wears their name.
+                const bool automatic = objects.getColumn(2).getInt() == 1;
                 const bool own =
-                    (type == "table" &&
-                     (table_names_of_program().contains(name) || name == u"sqlite_sequence")) ||
-                    (type == "index" && name.startsWith(QStringLiteral("sqlite_autoindex_"))) ||
-                    (type == "trigger" && trigger_names_of_program().contains(name));
+                    (type == "table" && (tables.contains(name) || name == u"sqlite_sequence")) ||
+                    (type == "index" && automatic &&
+                     name.startsWith(QStringLiteral("sqlite_autoindex_"))) ||
+                    (type == "trigger" && triggers.contains(name));
                 if (!own)
                     throw ValidationError(NOT_SUPPORTED);
             }
         }
-        {
-            SQLite::Statement check(db, "PRAGMA integrity_check");
-            if (!check.executeStep() || check.getColumn(0).getString() != "ok" ||
-                check.executeStep())
-                throw ValidationError(DATABASE_DAMAGED);
-        }
+        // A file from a newer program may hold what this one would misread or drop.
+        if (schema_version(db) > SCHEMA_VERSION)
+            throw ValidationError(NEWER_BACKUP);
+        check_integrity(db, steps_per_byte * QFileInfo(path).size() / 100);
+
         const QStringList tables = table_names(db);
         for (const TableInfo& table : TABLES) {
             if (table.required && !tables.contains(QLatin1String(table.name)))
                 throw ValidationError(NO_FAMILY_RECORDS);
         }
-
         const QStringList columns = table_columns(db, "family_members");
         for (const char* column : REQUIRED_MEMBER_COLUMNS) {
             if (!columns.contains(column))
                 throw ValidationError(NOT_COMPATIBLE);
         }
-        // A file from a newer program may hold what this one would misread or drop.
-        if (schema_version(db) > SCHEMA_VERSION)
-            throw ValidationError(NOT_COMPATIBLE);
         const qint64 members = db.execAndGet("SELECT COUNT(*) FROM family_members").getInt64();
         if (members > MAX_MEMBERS)
             throw ValidationError(TOO_MANY_MEMBERS);
@@ -364,6 +510,22 @@ std::pair<qint64, qint64> check_database(const QString& path)
     } catch (const SQLite::Exception&) {
         throw ValidationError(NOT_VALID);
     }
+}
+
+// Makes the checked copy what the live database may hold before it is copied in, so the live
+// file changes in one transaction: the rollback journal whatever mode the backup was made in
+// (a WAL header copied into the live file would switch it to WAL behind our back), this
+// version's tables, and the program's own triggers in place of whatever versions of them the
+// backup brought.
+void prepare_for_restore(const QString& path)
+{
+    SQLite::Database copy(u8(path), SQLite::OPEN_READWRITE);
+    copy.exec("PRAGMA journal_mode=DELETE");
+    // The triggers first: completing the tables re-reads the whole schema, theirs included.
+    SQLite::Transaction triggers(copy);
+    create_triggers(copy, true);
+    triggers.commit();
+    ensure_schema(copy);
 }
 
 QString restore_safety_name()
@@ -391,8 +553,9 @@ void copy_database(SQLite::Database& source, SQLite::Database& destination)
         throw SQLite::Exception(sqlite3_errstr(result), result);
 }
 
-BackupStore::BackupStore(FamilyStore family, qint64 size_limit)
+BackupStore::BackupStore(FamilyStore family, qint64 size_limit, qint64 check_steps_per_byte)
     : m_family(std::move(family)), m_limit(size_limit),
+      m_check_steps_per_byte(check_steps_per_byte),
       m_safety_backups(QDir(m_family.data_folder()).filePath("safety_backups")),
       m_history(QDir(m_family.data_folder()).filePath("backup_history.json"))
 {}
@@ -465,7 +628,7 @@ QString BackupStore::digest(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(u8(file.errorString()));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     std::vector<char> block(BLOCK);
     for (;;) {
         const qint64 read = file.read(block.data(), BLOCK);
@@ -473,9 +636,9 @@ QString BackupStore::digest(const QString& path)
             throw std::runtime_error(u8(file.errorString()));
         if (read == 0)
             break;
-        hash.addData(QByteArrayView(block.data(), read));
+        hash.add(block.data(), read);
     }
-    return QString::fromLatin1(hash.result().toHex());
+    return QString::fromStdString(hash.hex());
 }
 
 QString BackupStore::create(const QString& destination, const QString& kind) const
@@ -502,12 +665,19 @@ QString BackupStore::create(const QString& destination, const QString& kind) con
     manifest["format"] = FORMAT;
     manifest["version"] = 1;
     manifest["created"] = u8(iso_timestamp(QDateTime::currentDateTime()));
-    manifest["sha256"] = u8(digest(snapshot));
-    const std::string manifest_text = to_separator_json(manifest);
+    manifest["sha256"] = std::string(64, '0'); // the digest's length, for the manifest's size
+    const size_t manifest_size = to_separator_json(manifest).size();
+    auto snapshot_digest = std::async(std::launch::async, [&] { return digest(snapshot); });
+    LateManifest late_manifest(
+        [&] {
+            manifest["sha256"] = u8(snapshot_digest.get());
+            return to_separator_json(manifest);
+        },
+        manifest_size);
 
     const QString temporary = create_temporary_archive(target_info.absolutePath());
     const AtScopeEnd remove_temporary([&] { remove_temporary_archive(temporary); });
-    write_archive(temporary, snapshot, manifest_text);
+    write_archive(temporary, snapshot, late_manifest);
     // libzip writes through a file of its own; keep the finished archive owner-only.
     make_private_file(temporary);
     const int error = rename_no_replace(temporary, target);
@@ -559,8 +729,10 @@ CheckedBackup BackupStore::checked(const QString& path) const
             throw ValidationError(TOO_LARGE_TO_RESTORE);
         declared[slot] = qint64(stat.size);
     }
-    const QStorageInfo space(m_family.data_folder());
-    if (space.isValid() && space.bytesAvailable() >= 0 && space.bytesAvailable() < declared[1])
+    std::error_code unknown;
+    const auto space = std::filesystem::space(
+        std::filesystem::path(m_family.data_folder().toStdU16String()), unknown);
+    if (!unknown && space.available < std::uintmax_t(declared[1]))
         throw ValidationError(NO_SPACE_TO_CHECK);
 
     std::string manifest_text;
@@ -584,10 +756,10 @@ CheckedBackup BackupStore::checked(const QString& path) const
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw std::runtime_error(u8(out.errorString()));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     read_member(archive.zip, database_index, declared[1], [&](const char* data, qint64 size) {
         write_all(out, data, size);
-        hash.addData(QByteArrayView(data, size));
+        hash.add(data, size);
     });
     out.close();
     if (out.error() != QFileDevice::NoError)
@@ -595,10 +767,10 @@ CheckedBackup BackupStore::checked(const QString& path) const
 
     // The digest is taken while extracting: the same bytes as the written file, one pass less.
     const Json& recorded = manifest.value("sha256", Json());
-    if (!recorded.is_string() || recorded.get<std::string>() != hash.result().toHex().toStdString())
+    if (!recorded.is_string() || recorded.get<std::string>() != hash.hex())
         throw ValidationError(CHECKSUM_MISMATCH);
 
-    const auto [members, documents] = check_database(database);
+    const auto [members, documents] = check_database(database, m_check_steps_per_byte);
     manifest["members"] = members;
     manifest["documents"] = documents;
     return CheckedBackup(std::move(folder), database, std::move(manifest));
@@ -612,26 +784,27 @@ Json BackupStore::inspect(const QString& path) const
 QString BackupStore::restore(const QString& path) const
 {
     const CheckedBackup backup = checked(path);
+    prepare_for_restore(backup.database_path());
     make_private_folder(m_safety_backups);
     const QString safety =
         create(QDir(m_safety_backups).filePath(restore_safety_name()), BEFORE_RESTORE);
-
-    {
-        // The live file keeps the rollback journal whatever mode the backup was made in: a
-        // WAL header copied into it would switch the live database to WAL behind our back.
-        SQLite::Database snapshot(u8(backup.database_path()), SQLite::OPEN_READWRITE);
-        snapshot.exec("PRAGMA journal_mode=DELETE");
+    try {
+        SQLite::Database source(u8(backup.database_path()), SQLite::OPEN_READONLY);
+        auto live = m_family.connect();
+        // Replaces the whole contents, schema included, as one write transaction of SQLite:
+        // other connections see the old or the new database, never a mix or a missing file.
+        copy_database(source, live);
+    } catch (const std::exception& error) {
+        // A failed copy is rolled back; a journal it could not roll back is rolled back here,
+        // by the next reader, rather than waiting for the next start.
+        try {
+            m_family.connect().execAndGet("SELECT COUNT(*) FROM sqlite_master");
+        } catch (const std::exception&) {
+        }
+        throw std::runtime_error(u8(QStringLiteral("The backup could not be restored: %1. A "
+                                                   "safety copy of your records as they were "
+                                                   "before is saved at %2.")
+                                        .arg(qs(error.what()), QDir::toNativeSeparators(safety))));
     }
-    SQLite::Database source(u8(backup.database_path()), SQLite::OPEN_READONLY);
-    auto live = m_family.connect();
-    // Replaces the whole contents, schema included, as one write transaction of SQLite:
-    // other connections see the old or the new database, never a mix or a missing file.
-    copy_database(source, live);
-    // A backup made by an earlier version gets this version's tables at once, and the
-    // program's own triggers replace whatever versions of them the backup brought.
-    ensure_schema(live);
-    SQLite::Transaction triggers(live);
-    create_triggers(live, true);
-    triggers.commit();
     return safety;
 }

@@ -40,13 +40,19 @@ public:
     static constexpr qint64 MANIFEST_LIMIT = 65536;
     static constexpr qint64 BLOCK = 1048576; // hashing and extraction block
     static constexpr int HISTORY_SIZE = 100;
+    // The integrity check's budget in SQLite virtual machine steps per byte of the database.
+    // A real family database needs well under one; an archive crafted to keep the check busy
+    // is stopped instead of running for hours.
+    static constexpr qint64 CHECK_STEPS_PER_BYTE = 64;
 
     static constexpr const char* MANUAL_BACKUP = "Manual backup";
     static constexpr const char* BEFORE_RESTORE = "Before-restore safety copy";
     static constexpr const char* BEFORE_DELETE = "Before deleting a member profile";
 
-    // `size_limit` exists so tests can exercise the size guard without gigabytes of data.
-    explicit BackupStore(FamilyStore family, qint64 size_limit = LIMIT);
+    // The limits exist as parameters so tests can reach them without gigabytes of data or
+    // hours of checking.
+    explicit BackupStore(FamilyStore family, qint64 size_limit = LIMIT,
+                         qint64 check_steps_per_byte = CHECK_STEPS_PER_BYTE);
 
     const QString& safety_backups() const { return m_safety_backups; }
     const QString& history_path() const { return m_history; }
@@ -68,13 +74,14 @@ public:
     // Runs every check; throws ValidationError with the user's sentence on the first failure.
     CheckedBackup checked(const QString& path) const;
     Json inspect(const QString& path) const;
-    // Checks, makes a safety backup, then replaces the live contents inside SQLite; returns
-    // the safety backup's path.
+    // Checks, makes a safety backup, then replaces the live contents inside SQLite in one
+    // transaction; returns the safety backup's path. A failure after the safety backup names it.
     QString restore(const QString& path) const;
 
 private:
     FamilyStore m_family;
     qint64 m_limit;
+    qint64 m_check_steps_per_byte;
     QString m_safety_backups;
     QString m_history;
 };

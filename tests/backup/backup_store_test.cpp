@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #ifdef Q_OS_LINUX
+#include <sys/mount.h>
 #include <sys/resource.h>
 #endif
 
@@ -68,6 +69,30 @@ QStringList leftovers(const QString& folder, const QStringList& expected)
     return names;
 }
 
+// Bytes deflate cannot shrink, like those of a scan or a photo.
+QByteArray incompressible(qsizetype size)
+{
+    QByteArray bytes(size, '\0');
+    quint32 state = 2463534242u;
+    for (char& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = char(state >> 24);
+    }
+    return bytes;
+}
+
+// The database `bytes` rebuilt with pages of `page_size` bytes.
+QByteArray with_page_size(const QByteArray& bytes, int page_size)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("paged.db");
+    write_bytes(path, bytes);
+    return database_bytes(path, "PRAGMA journal_mode=DELETE; PRAGMA page_size=" +
+                                    std::to_string(page_size) + "; VACUUM;");
+}
+
 } // namespace
 
 class BackupStoreTest : public DataFolderTest
@@ -82,6 +107,25 @@ protected:
         QDir().mkpath(temp_path("out"));
     }
 
+    // scripts/fuzz-backup-check seeds its corpus with every archive the tests made, real and
+    // crafted: it names a folder to keep them in.
+    void TearDown() override
+    {
+        const QString keep = qEnvironmentVariable("TILLBROOK_KEEP_TEST_ARCHIVES");
+        if (!keep.isEmpty()) {
+            const QString test = QString::fromLatin1(
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            for (const QString& folder : {temp_path("out"), store_safety_folder()}) {
+                for (const QFileInfo& archive : QDir(folder).entryInfoList({"*.zip"}, QDir::Files))
+                    QFile::copy(archive.filePath(),
+                                QDir(keep).filePath(test + "-" + archive.fileName()));
+            }
+        }
+        DataFolderTest::TearDown();
+    }
+
+    QString store_safety_folder() const { return QDir(data_folder()).filePath("safety_backups"); }
+
     QString out(const QString& name) const { return temp_path("out/" + name); }
 
     // The data folder holds nothing but what belongs there between operations.
@@ -90,6 +134,20 @@ protected:
         EXPECT_EQ(leftovers(data_folder(), {"family.db", "backup_history.json", "safety_backups"}),
                   QStringList());
         EXPECT_EQ(leftovers(temp_path("out"), {}).filter(".tmp"), QStringList());
+    }
+
+    // A refused restore says why and changes nothing: the live file stays byte for byte, no
+    // safety copy is made and no working file is left.
+    void expect_restore_refused(const BackupStore& store, const QString& archive,
+                                const std::string& message) const
+    {
+        const QByteArray live = read_bytes(family->path());
+        const auto history = store.history().size();
+        EXPECT_EQ(failure_of([&] { store.restore(archive); }), message);
+        EXPECT_EQ(read_bytes(family->path()), live);
+        EXPECT_FALSE(QFileInfo::exists(family->path() + "-journal"));
+        EXPECT_EQ(store.history().size(), history) << "a safety copy was made";
+        expect_no_working_files();
     }
 
     std::unique_ptr<FamilyStore> family;
@@ -297,13 +355,81 @@ TEST_F(BackupStoreTest, AShortWriteWhileCheckingSaysWhy)
     struct rlimit small = before;
     small.rlim_cur = 512 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string failure = failure_of([&] { store.inspect(archive); });
+    const QByteArray live = read_bytes(family->path());
+    const std::string failure = failure_of([&] { store.restore(archive); });
     setrlimit(RLIMIT_FSIZE, &before);
     signal(SIGXFSZ, previous);
 
     EXPECT_NE(failure.find(std::strerror(EFBIG)), std::string::npos) << failure;
     EXPECT_EQ(failure.find("Unknown error"), std::string::npos) << failure;
+    EXPECT_EQ(read_bytes(family->path()), live);
+    EXPECT_FALSE(QFileInfo::exists(store.safety_backups()));
     expect_no_working_files();
+}
+#endif
+
+#ifdef Q_OS_LINUX
+// A write cut short at the destination (a full disk; here a file-size limit just above the
+// snapshot, which the stored archive passes) names the system's reason and leaves nothing
+// there, neither our temporary nor the ZIP library's own.
+TEST_F(BackupStoreTest, AShortWriteAtTheDestinationSaysWhyAndLeavesNothing)
+{
+    add_document(*family, ada, incompressible(2 * 1024 * 1024));
+    const BackupStore store(*family);
+    // Documents that are compressed already are stored as they are, and read back intact.
+    const QString stored = store.create(out("stored.zip"));
+    zip_t* zip = zip_open(QFile::encodeName(stored).constData(), ZIP_RDONLY, nullptr);
+    zip_stat_t stat;
+    zip_stat_index(zip, 0, 0, &stat);
+    EXPECT_EQ(stat.comp_method, ZIP_CM_STORE);
+    zip_discard(zip);
+    EXPECT_EQ(store.inspect(stored)["documents"], 1);
+
+    struct rlimit before
+    {
+    };
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previous = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = rlim_t(QFileInfo(family->path()).size() + 64);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string failure = failure_of([&] { store.create(out("full.zip")); });
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, previous);
+
+    EXPECT_NE(failure.find(std::strerror(EFBIG)), std::string::npos) << failure;
+    EXPECT_FALSE(QFileInfo::exists(out("full.zip")));
+    EXPECT_EQ(leftovers(temp_path("out"), {"stored.zip"}), QStringList());
+    EXPECT_EQ(store.history().size(), 1u);
+    expect_no_working_files();
+}
+#endif
+
+#ifdef Q_OS_LINUX
+// An archive whose database would not fit beside the live one is refused before a byte is
+// extracted, so a small archive cannot fill the disk. Needs a tiny file system of its own.
+TEST_F(BackupStoreTest, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeExtracting)
+{
+    add_document(*family, ada, incompressible(2 * 1024 * 1024));
+    const QString archive = BackupStore(*family).create(out("large.zip"));
+
+    const QString disk = temp_path("small disk");
+    QDir().mkpath(disk);
+    if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=1m,mode=0700") != 0)
+        GTEST_SKIP() << "No tiny file system could be mounted here (that needs root): "
+                     << std::strerror(errno);
+    {
+        FamilyStore small(disk + "/data/family.db");
+        const BackupStore store(small);
+        const QByteArray live = read_bytes(small.path());
+        EXPECT_EQ(failure_of([&] { store.restore(archive); }),
+                  "There is not enough free space to check this backup.");
+        EXPECT_EQ(read_bytes(small.path()), live);
+        EXPECT_EQ(QDir(small.data_folder())
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"family.db"});
+    }
+    EXPECT_EQ(::umount2(QFile::encodeName(disk).constData(), MNT_DETACH), 0);
 }
 #endif
 
@@ -412,7 +538,7 @@ TEST_F(BackupStoreTest, RefusesMalformedArchivesWithTheirSentences)
         {"from a newer program",
          {{"family.db", newer},
           {"manifest.json", manifest_text(newer, "Tillbrook-PHR-backup", "1")}},
-         "The family records are not compatible with this version."},
+         "This backup was made by a newer version of Tillbrook."},
         {"eight members",
          {{"family.db", eight_members},
           {"manifest.json", manifest_text(eight_members, "Tillbrook-PHR-backup", "1")}},
@@ -422,8 +548,7 @@ TEST_F(BackupStoreTest, RefusesMalformedArchivesWithTheirSentences)
         SCOPED_TRACE(c.label);
         const QString archive = out(QString::fromLatin1(c.label) + ".zip");
         write_zip(archive, c.members);
-        EXPECT_EQ(failure_of([&] { store.inspect(archive); }), c.message);
-        expect_no_working_files();
+        expect_restore_refused(store, archive, c.message);
     }
 }
 
@@ -473,8 +598,7 @@ TEST_F(BackupStoreTest, RefusesFilesThatAreNotIntactArchives)
 
     for (const char* name : {"notes.zip", "flipped.zip", "truncated.zip", "absent.zip"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(failure_of([&] { store.inspect(out(name)); }), NOT_VALID);
-        expect_no_working_files();
+        expect_restore_refused(store, out(name), NOT_VALID);
     }
 }
 
@@ -491,7 +615,7 @@ TEST_F(BackupStoreTest, DuplicateMemberNameIsNotSupported)
     }
     ASSERT_EQ(renamed, 2); // local and central header
     write_bytes(out("dup.zip"), bytes);
-    EXPECT_EQ(failure_of([&] { store.inspect(out("dup.zip")); }), NOT_SUPPORTED);
+    expect_restore_refused(store, out("dup.zip"), NOT_SUPPORTED);
 }
 
 TEST_F(BackupStoreTest, SizeLimitHoldsEvenWhenTheArchiveUnderstatesIt)
@@ -505,19 +629,16 @@ TEST_F(BackupStoreTest, SizeLimitHoldsEvenWhenTheArchiveUnderstatesIt)
     const BackupStore store(*family, limit);
     const QString archive = store.create(out("big.zip"));
 
-    EXPECT_EQ(failure_of([&] { store.inspect(archive); }), TOO_LARGE_TO_RESTORE);
+    expect_restore_refused(store, archive, TOO_LARGE_TO_RESTORE);
 
     // A header that understates the size is damage: extraction stops at the declared size,
     // long before the limit, so a small archive cannot fill the disk.
     QByteArray understated = read_bytes(archive);
     patch_uncompressed_size(understated, "family.db", 1024 * 1024);
     write_bytes(out("understated.zip"), understated);
-    EXPECT_EQ(failure_of([&] { store.inspect(out("understated.zip")); }),
-              "This file is not a valid Tillbrook backup.");
-    EXPECT_EQ(failure_of([&] { BackupStore(*family).inspect(out("understated.zip")); }),
-              "This file is not a valid Tillbrook backup.")
-        << "also far below the limit";
-    expect_no_working_files();
+    expect_restore_refused(store, out("understated.zip"), NOT_VALID);
+    SCOPED_TRACE("also far below the limit");
+    expect_restore_refused(BackupStore(*family), out("understated.zip"), NOT_VALID);
 
     // Up to the limit itself is accepted.
     EXPECT_EQ(BackupStore(*family, QFileInfo(family->path()).size()).inspect(archive)["members"],
@@ -553,13 +674,16 @@ TEST_F(BackupStoreTest, ForeignSchemaObjectsAreRefusedAndOwnTriggersReplaced)
          "DROP TABLE hidden_medical_activity; CREATE VIEW hidden_medical_activity AS "
          "SELECT 'x' AS activity_key;"},
         {"a table of its own", "CREATE TABLE extra (x);"},
+        {"an index wearing the name of an automatic one",
+         "CREATE INDEX slow ON family_members (length(name || birth_date));"
+         "PRAGMA writable_schema = ON;"
+         "UPDATE sqlite_master SET name = 'sqlite_autoindex_family_members_9', "
+         "sql = replace(sql, 'slow', 'sqlite_autoindex_family_members_9') WHERE name = 'slow';"},
     };
     for (const auto& c : foreign) {
         SCOPED_TRACE(c.label);
         write_backup_of(out("foreign.zip"), altered(c.script));
-        EXPECT_EQ(failure_of([&] { store.restore(out("foreign.zip")); }),
-                  "This is not a supported Tillbrook backup.");
-        EXPECT_EQ(read_bytes(family->path()), live);
+        expect_restore_refused(store, out("foreign.zip"), NOT_SUPPORTED);
     }
 
     // The program's own trigger, changed: accepted by name, replaced by the program's own.
@@ -573,6 +697,16 @@ TEST_F(BackupStoreTest, ForeignSchemaObjectsAreRefusedAndOwnTriggersReplaced)
         db.execAndGet("SELECT sql FROM sqlite_master WHERE name = 'limit_family_members'")
             .getString();
     EXPECT_NE(sql.find(">= 7"), std::string::npos) << sql;
+}
+
+// The integrity check runs under a bound of its own, so no backup can keep it busy for ever.
+TEST_F(BackupStoreTest, AnIntegrityCheckPastItsBoundIsRefusedAsDamage)
+{
+    const QString archive = BackupStore(*family).create(out("real.zip"));
+    expect_restore_refused(BackupStore(*family, BackupStore::LIMIT, 0), archive,
+                           "The backup database is damaged.");
+    // The bound in use leaves real households ample room.
+    EXPECT_EQ(BackupStore(*family).inspect(archive)["members"], 2);
 }
 
 TEST_F(BackupStoreTest, ABackupInWriteAheadModeIsRestoredWithTheRollbackJournal)
@@ -593,6 +727,40 @@ TEST_F(BackupStoreTest, ABackupInWriteAheadModeIsRestoredWithTheRollbackJournal)
     EXPECT_EQ(live.execAndGet("PRAGMA journal_mode").getString(), "delete");
     EXPECT_EQ(member_names(*family), QStringList({"Ada", "Grace"}));
     EXPECT_FALSE(QFileInfo::exists(family->path() + "-wal"));
+
+    // A database in WAL mode cannot take another page size; the restored one can.
+    write_backup_of(out("large pages.zip"), with_page_size(database, 16384));
+    family->save(person("Linus"));
+    store.restore(out("large pages.zip"));
+    EXPECT_EQ(family->connect().execAndGet("PRAGMA page_size").getInt(), 16384);
+    EXPECT_EQ(member_names(*family), QStringList({"Ada", "Grace"}));
+}
+
+TEST_F(BackupStoreTest, ARestoreFailingAfterTheSafetyCopyNamesItAndChangesNothing)
+{
+    const BackupStore store(*family);
+    QByteArray database;
+    for (const ZipMember& member : read_zip(store.create(out("plain.zip"))))
+        if (member.name == "family.db")
+            database = member.data;
+    write_backup_of(out("large pages.zip"), with_page_size(database, 16384));
+    family->save(person("Linus"));
+    {
+        // Something outside the program switched the live file to WAL, where SQLite cannot
+        // copy in a database of another page size: the copy fails after the safety copy.
+        auto db = family->connect();
+        db.exec("PRAGMA journal_mode=WAL");
+    }
+
+    const std::string failure = failure_of([&] { store.restore(out("large pages.zip")); });
+    ASSERT_EQ(store.history().size(), 2u);
+    const QString safety = qs(store.history()[0]["path"].get<std::string>());
+    EXPECT_EQ(failure.rfind("The backup could not be restored: ", 0), 0u) << failure;
+    EXPECT_NE(failure.find(u8(QDir::toNativeSeparators(safety))), std::string::npos) << failure;
+    EXPECT_TRUE(QFileInfo::exists(safety));
+    EXPECT_EQ(member_names(*family), QStringList({"Ada", "Grace", "Linus"}));
+    EXPECT_FALSE(QFileInfo::exists(family->path() + "-journal"));
+    expect_no_working_files();
 }
 
 TEST_F(BackupStoreTest, RestoreReplacesLiveContentsUnderAnOpenConnection)

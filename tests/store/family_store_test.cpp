@@ -64,6 +64,26 @@ TEST_F(FamilyStoreTest, NewFileHasTablesTriggerAndColumnsInOrder)
 #endif
 }
 
+#ifndef Q_OS_WIN
+// Health data folders: a new one is owner-only from its creation, and one that an earlier
+// version or the user left open to others is tightened (the start does this for the data
+// folder).
+TEST_F(FamilyStoreTest, PrivateFoldersAreOwnerOnlyEvenWhenTheyExisted)
+{
+    const QString fresh = temp_path("fresh/inner");
+    make_private_folder(fresh);
+    EXPECT_EQ(QFileInfo(fresh).permissions() & 0x0077, 0);
+
+    const QString wide = temp_path("wide");
+    QDir().mkpath(wide);
+    QFile::setPermissions(wide, QFile::permissions(wide) | QFile::ReadOther | QFile::ExeOther |
+                                    QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup);
+    make_private_folder(wide);
+    EXPECT_EQ(QFileInfo(wide).permissions() & 0x0077, 0);
+    EXPECT_EQ(QFileInfo(wide).permissions() & 0x7000, 0x7000);
+}
+#endif
+
 TEST_F(FamilyStoreTest, UpgradesFourColumnFileKeepingRows)
 {
     const QString path = temp_path("old/family.db");
