@@ -98,9 +98,11 @@ DocumentEditor::DocumentEditor(QWidget* owner, const MedicalRecordsStore& store,
 
 void DocumentEditor::choose_file()
 {
-    const QString path =
-        files::choose_to_open(this, QStringLiteral("Choose a document"),
-                              QStringLiteral("Medical documents (*.pdf *.png *.jpg *.jpeg *.txt)"));
+    const QString path = files::choose_to_open(
+        this, QStringLiteral("Choose a document"),
+        // Some file choosers match patterns case-sensitively: REPORT.PDF must show too.
+        QStringLiteral("Medical documents (*.pdf *.png *.jpg *.jpeg *.txt *.PDF *.PNG *.JPG "
+                       "*.JPEG *.TXT)"));
     if (path.isEmpty())
         return;
     field("path")->set(path);

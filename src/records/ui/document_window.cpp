@@ -229,7 +229,8 @@ void DocumentWindow::save_selected_copy()
     QString filename;
     for (const Json& d : m_documents)
         if (text_field(d, "id") == key)
-            filename = text_field(d, "filename");
+            // Only the name is proposed: a restored record cannot point the chooser elsewhere.
+            filename = QFileInfo(text_field(d, "filename")).fileName();
     const QString suffix = QFileInfo(filename).suffix();
     const QString path = files::choose_to_save(
         this, QStringLiteral("Save a copy"), filename,
