@@ -129,8 +129,8 @@ TEST_F(TillbrookAppTest, RoutesEveryTitle)
         {"Emergency Mode", "Medical Records & Reports — Tillbrook PHR",
          "Medical Records & Reports"},
         {"Backup & Restore", "Backup & Restore — Tillbrook PHR", "Backup & Restore"},
-        {"Settings", "Settings — Tillbrook PHR", "Settings"},
-        {"Weather", "Settings — Tillbrook PHR", "Settings"},
+        {"Settings", "Settings — Tillbrook PHR", "Settings & Preferences"},
+        {"Weather", "Settings — Tillbrook PHR", "Settings & Preferences"},
         {"Help & Support", "Help & Support — Tillbrook PHR", "Help & Support"},
         {"Garden Planner", "Garden Planner — Tillbrook PHR", "Garden Planner"},
         {"contacts", "contacts — Tillbrook PHR", "contacts"},
@@ -146,8 +146,12 @@ TEST_F(TillbrookAppTest, RoutesEveryTitle)
         EXPECT_EQ(section_heading(app), QString::fromUtf8(c.heading));
         // Sections still to come say so.
         auto* note = app.current_section()->findChild<QLabel*>(QStringLiteral("placeholderNote"));
-        const bool built = QStringList{"Contacts", "Appointments", "Vitals & Tracking",
-                                       "Medications", "Medical Records & Reports"}
+        const bool built = QStringList{"Contacts",
+                                       "Appointments",
+                                       "Vitals & Tracking",
+                                       "Medications",
+                                       "Medical Records & Reports",
+                                       "Settings & Preferences"}
                                .contains(c.heading);
         ASSERT_EQ(note == nullptr, built);
         if (note) {
@@ -212,9 +216,10 @@ TEST_F(TillbrookAppTest, EveryCardOpensItsSectionAndCloseBoxReturns)
         canvas(app)->ensureWidgetVisible(card, 0, 0);
         QTest::mouseClick(card->description_label(), Qt::LeftButton);
         ASSERT_NE(app.current_section(), nullptr);
-        EXPECT_EQ(section_heading(app), card->destination() == u"Weather"
-                                            ? QStringLiteral("Settings")
-                                            : card->destination());
+        const bool settings =
+            card->destination() == u"Weather" || card->destination() == u"Settings";
+        EXPECT_EQ(section_heading(app),
+                  settings ? QStringLiteral("Settings & Preferences") : card->destination());
         app.close();
         flush_deletions();
         EXPECT_EQ(app.current_section(), nullptr);
@@ -356,7 +361,9 @@ TEST_F(TillbrookAppTest, GreetingUsesStoredNameAfterLeavingSection)
     TillbrookApp& app = start();
     EXPECT_FALSE(greeting(app).contains(u','));
     app.open_page(QStringLiteral("Settings"));
-    PreferencesStore(FamilyStore()).save({{"display_name", "  Mary   Ann "}});
+    auto* name = app.current_section()->findChild<QLineEdit*>(QStringLiteral("displayName"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("  Mary   Ann "));
     app.close_section();
     EXPECT_TRUE(greeting(app).endsWith(QStringLiteral(", Mary Ann")));
 }
