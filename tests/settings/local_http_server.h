@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -28,14 +30,15 @@ public:
     struct Answer
     {
         Answer(int status_code = 200, QByteArray answer_body = {}, bool never = false,
-               QByteArray redirect_to = {})
+               QByteArray redirect_to = {}, int delay = 0)
             : status(status_code), body(std::move(answer_body)), silent(never),
-              location(std::move(redirect_to))
+              location(std::move(redirect_to)), delay_ms(delay)
         {}
         int status;
         QByteArray body;
         bool silent;         // never answers
         QByteArray location; // a redirect target
+        int delay_ms;        // answers this late
     };
     using Handler = std::function<Answer(const Request&)>;
 
@@ -81,8 +84,13 @@ private:
         if (!answer.location.isEmpty())
             head += "Location: " + answer.location + "\r\n";
         head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n";
-        socket->write(head + answer.body);
-        socket->disconnectFromHost();
+        QPointer<QTcpSocket> guarded(socket);
+        QTimer::singleShot(answer.delay_ms, this, [guarded, data = head + answer.body] {
+            if (!guarded)
+                return;
+            guarded->write(data);
+            guarded->disconnectFromHost();
+        });
     }
 
     QTcpServer m_server;
