@@ -124,7 +124,7 @@ QString application_style_sheet(const QString& accent)
                             " border: none; }\n")
                  .arg(QLatin1String(role::PANEL_TEXT), QLatin1String(PANEL), QLatin1String(INK));
     sheet += QStringLiteral("QFrame[role=\"%1\"] { background-color: %2; border: 3px solid %3; }"
-                            "QFrame[role=\"%1\"] QLabel, QFrame[role=\"%1\"] QCheckBox {"
+                            "QFrame[role=\"%1\"] QLabel {"
                             " background-color: transparent; border: none; color: %4; }"
                             "QFrame[role=\"%5\"] { background-color: %6; border: none;"
                             " border-radius: 4px; }\n")
