@@ -21,6 +21,7 @@
 #include "appointments/appointment_store.h"
 #include "common/text.h"
 #include "reminders/ui/reminder_service.h"
+#include "settings/ui/dashboard_weather.h"
 #include "store/preferences_store.h"
 #include "support/test_support.h"
 #include "support/widget_test_support.h"
@@ -690,4 +691,38 @@ TEST_F(TillbrookAppTest, AWeekOfBloodPressureShowsGuidanceAndAChart)
     auto* chart = page->findChild<TrendChart*>();
     ASSERT_TRUE(chart->has_trend());
     EXPECT_EQ(chart->chart()->title(), QStringLiteral("Blood Pressure (mmHg)"));
+}
+
+TEST_F(TillbrookAppTest, WeatherCardLooksAgainAfterSettingsAndOpensSettingsAtTheCity)
+{
+    // No answer from anywhere: nothing here reaches the internet.
+    qputenv("TILLBROOK_GEOCODING_URL", "http://127.0.0.1:9");
+    qputenv("TILLBROOK_FORECAST_URL", "http://127.0.0.1:9");
+    TillbrookApp& app = start();
+    QLabel* card = dashboard(app)->weather_text();
+    EXPECT_EQ(
+        card->text(),
+        QStringLiteral("Choose your city in Settings.\nClick here to set the weather location."));
+
+    app.open_page(QStringLiteral("Weather"));
+    ASSERT_NE(app.current_section(), nullptr);
+    auto* city = app.current_section()->findChild<QComboBox*>(QStringLiteral("weatherCity"));
+    auto* region = app.current_section()->findChild<QComboBox*>(QStringLiteral("weatherRegion"));
+    ASSERT_NE(city, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return city->hasFocus(); }, 2000) || !app.isActiveWindow());
+    region->setEditText(QStringLiteral("Ontario"));
+    city->setEditText(QStringLiteral("Hamilton"));
+    const quint64 before = app.weather()->generation();
+    app.close_section();
+    EXPECT_EQ(app.current_section(), nullptr);
+    EXPECT_GT(app.weather()->generation(), before);
+    EXPECT_EQ(card->text(), QStringLiteral("Hamilton, Ontario\nLoading weather…"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return card->text() == QStringLiteral("Hamilton, Ontario\nWeather unavailable. Check "
+                                                  "your internet connection.");
+        },
+        5000));
+    qunsetenv("TILLBROOK_GEOCODING_URL");
+    qunsetenv("TILLBROOK_FORECAST_URL");
 }
