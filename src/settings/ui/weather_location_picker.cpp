@@ -11,6 +11,7 @@
 #include "store/contact_format.h"
 #include "widgets/choice_combobox.h"
 #include "widgets/form_fields.h"
+#include "widgets/letter_picker.h"
 #include "widgets/style.h"
 
 namespace {
@@ -36,6 +37,8 @@ WeatherLocationPicker::WeatherLocationPicker(QWidget* parent, ObservedText* loca
     m_region_box =
         form::choice_box(m_region, this, provinces_and_states(), false, LIST_ROWS, FIELD_CHARS);
     m_region_box->setObjectName(QStringLiteral("weatherRegion"));
+    // With the list open, a letter jumps to the regions starting with it.
+    enable_letter_picker(m_region_box);
     m_city_box = form::choice_box(m_city, this, {}, false, LIST_ROWS, FIELD_CHARS);
     m_city_box->setObjectName(QStringLiteral("weatherCity"));
 
