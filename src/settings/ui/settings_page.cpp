@@ -177,9 +177,11 @@ void SettingsPage::build()
             m_texts["theme"]->set(text_field(DEFAULTS, "theme"));
             m_texts["font_size"]->set(text_field(DEFAULTS, "font_size"));
         });
-        row->addWidget(reset, 0, Qt::AlignBottom);
         row->addStretch(1);
+        // Below the choices, so the panel fits the narrowest window.
         static_cast<QVBoxLayout*>(panel->layout())->addLayout(row);
+        panel->layout()->addWidget(reset);
+        panel->layout()->setAlignment(reset, Qt::AlignLeft);
     }
 
     // Weather
