@@ -230,6 +230,17 @@ TEST_F(SettingsPageTest, SaveAndCloseStaysOnAnInvalidTime)
     EXPECT_EQ(stored()["medication_times"][u8(key_of(time_entries().front()))], Json{"08:00"});
 }
 
+TEST_F(SettingsPageTest, ClosingThePageCancelsAPendingAutosave)
+{
+    open();
+    const Json before = stored();
+    page->findChild<QLineEdit*>(QStringLiteral("displayName"))->setText(QStringLiteral("Ada"));
+    page->check_integrity();
+    page.reset();
+    // Longer than the autosave delay: nothing is stored by a page that is gone.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return stored() != before; }, 900));
+}
+
 TEST_F(SettingsPageTest, IntegrityCheckRunsOnceAtATime)
 {
     open();
