@@ -227,7 +227,7 @@ void TillbrookApp::ask_to_close()
 
 void TillbrookApp::run_in_tray()
 {
-    if (m_closing || (m_section && !m_section->can_close()))
+    if (m_closing || (m_section && !m_section->can_leave_program()))
         return;
     const bool started =
         boxes::report_errors(this, QStringLiteral("Could not run in system tray"), [this] {
@@ -303,7 +303,7 @@ bool TillbrookApp::can_run_in_tray() const
 
 void TillbrookApp::close_app()
 {
-    if (m_section && !m_section->can_close())
+    if (m_section && !m_section->can_leave_program())
         return;
     m_closing = true;
     m_tray->stop();

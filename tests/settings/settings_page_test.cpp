@@ -221,6 +221,10 @@ TEST_F(SettingsPageTest, SaveAndCloseStaysOnAnInvalidTime)
         EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Check preferences"));
         EXPECT_EQ(boxes.shown[0].text,
                   QStringLiteral("Enter medication times such as 08:00, 20:00."));
+        // Exiting or going to the tray says it in its own words.
+        EXPECT_FALSE(page->can_leave_program());
+        ASSERT_EQ(boxes.shown.size(), 2u);
+        EXPECT_EQ(boxes.shown[1].title, QStringLiteral("Could not save preferences"));
     }
 
     time_entries().front()->setText(QStringLiteral("08:00"));

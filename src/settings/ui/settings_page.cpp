@@ -486,12 +486,22 @@ void SettingsPage::save_close()
         Q_EMIT close_requested();
 }
 
-bool SettingsPage::can_close()
+bool SettingsPage::save_or_say(const QString& title)
 {
     if (save())
         return true;
-    boxes::show_error(this, QStringLiteral("Check preferences"), m_status->text());
+    boxes::show_error(this, title, m_status->text());
     return false;
+}
+
+bool SettingsPage::can_close()
+{
+    return save_or_say(QStringLiteral("Check preferences"));
+}
+
+bool SettingsPage::can_leave_program()
+{
+    return save_or_say(QStringLiteral("Could not save preferences"));
 }
 
 bool SettingsPage::store_unfinished()

@@ -59,6 +59,7 @@ public:
     void set_login_start(LoginStart login_start) { m_login_start = std::move(login_start); }
 
     bool can_close() override;
+    bool can_leave_program() override;
     bool store_unfinished() override;
 
     static constexpr int AUTOSAVE_MS = 500;
@@ -73,6 +74,7 @@ private:
     void build_data_panels();
     void changed();
     Json collect() const;
+    bool save_or_say(const QString& title);
 
     FamilyStore m_family;
     PreferencesStore m_store;
