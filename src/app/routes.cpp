@@ -5,6 +5,7 @@
 #include "help/ui/help_page.h"
 #include "medications/ui/medications_page.h"
 #include "records/ui/medical_records_page.h"
+#include "settings/ui/settings_page.h"
 #include "vitals/ui/vitals_page.h"
 #include "widgets/placeholder_page.h"
 
@@ -42,8 +43,8 @@ const std::vector<Route>& routes()
         {"Medical Records & Reports", nullptr, true, make_section<MedicalRecordsPage>},
         {"Emergency Mode", "Medical Records & Reports", true, make_section<MedicalRecordsPage>},
         {"Backup & Restore", nullptr, true, placeholder},
-        {"Settings", nullptr, true, placeholder},
-        {"Weather", "Settings", true, placeholder},
+        {"Settings", nullptr, true, make_section<SettingsPage>},
+        {"Weather", "Settings", true, make_section<SettingsPage>},
         {"Help & Support", nullptr, false, make_section<HelpPage>},
     };
     return table;

@@ -9,6 +9,7 @@
 #include "store/family_store.h"
 
 class QWidget;
+class ReminderService;
 class SectionPage;
 
 // What a section page gets when its section opens.
@@ -20,6 +21,8 @@ struct SectionContext
     QString heading;
     // Opened for sections that work on the family records.
     std::optional<FamilyStore> family;
+    // The main window's reminder service; none when it could not start.
+    ReminderService* reminders = nullptr;
 };
 
 using SectionFactory = std::function<SectionPage*(SectionContext& context, QWidget* parent)>;

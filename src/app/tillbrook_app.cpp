@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -15,6 +16,7 @@
 #include "reminders/due_reminders.h"
 #include "reminders/ui/reminder_service.h"
 #include "reminders/upcoming.h"
+#include "settings/ui/dashboard_weather.h"
 #include "widgets/accessibility.h"
 #include "widgets/clipboard_support.h"
 #include "widgets/message_boxes.h"
@@ -99,6 +101,20 @@ void TillbrookApp::start_up(StartMode mode)
         [this](const QString& title) { open_page(title); }, [this] { return display_name(); },
         m_home, m_preferences_store ? std::optional(m_preferences_store->family) : std::nullopt);
     home_layout->addWidget(m_dashboard);
+    for (DashboardCard* card : m_dashboard->cards()) {
+        if (card->destination() == u"Weather")
+            m_weather_card = card;
+    }
+    m_weather = new DashboardWeather(
+        this, m_dashboard->weather_text(),
+        m_preferences_store ? std::optional(m_preferences_store->family) : std::nullopt);
+    // Screen readers read the card's description: it follows what the card shows.
+    connect(m_weather, &DashboardWeather::text_shown, this, [this](const QString& text) {
+        if (m_weather_card)
+            m_weather_card->setAccessibleDescription(text);
+    });
+    if (m_weather_card)
+        m_weather_card->setAccessibleDescription(m_dashboard->weather_text()->text());
     // Nothing is preselected, so a stray key press opens nothing; Tab starts at the header.
     m_home->setFocus();
     // Shown now rather than on the next event-loop turn, which is what a layout of a
@@ -130,7 +146,8 @@ void TillbrookApp::open_page(const QString& title)
         return;
     }
     const Route& route = route_for(title);
-    SectionContext context{title, route.heading ? QString::fromUtf8(route.heading) : title, {}};
+    SectionContext context{
+        title, route.heading ? QString::fromUtf8(route.heading) : title, {}, m_reminders};
     if (route.needs_records) {
         try {
             const BusyCursor busy;
@@ -183,6 +200,7 @@ void TillbrookApp::close_section()
     setWindowTitle(QString::fromUtf8(WINDOW_TITLE));
     accessibility::announce_title(this);
     m_dashboard->update_home_clock();
+    m_weather->refresh();
     Q_EMIT section_closed();
 }
 
@@ -209,7 +227,7 @@ void TillbrookApp::ask_to_close()
 
 void TillbrookApp::run_in_tray()
 {
-    if (m_closing || (m_section && !m_section->can_close()))
+    if (m_closing || (m_section && !m_section->can_leave_program()))
         return;
     const bool started =
         boxes::report_errors(this, QStringLiteral("Could not run in system tray"), [this] {
@@ -285,7 +303,7 @@ bool TillbrookApp::can_run_in_tray() const
 
 void TillbrookApp::close_app()
 {
-    if (m_section && !m_section->can_close())
+    if (m_section && !m_section->can_leave_program())
         return;
     m_closing = true;
     m_tray->stop();
@@ -293,6 +311,7 @@ void TillbrookApp::close_app()
     if (m_reminders)
         m_reminders->stop();
     m_dashboard->stop_timers();
+    m_weather->stop();
     close();
 }
 

@@ -12,6 +12,7 @@
 #include "widgets/section_page.h"
 
 class DashboardPage;
+class DashboardWeather;
 class QStackedWidget;
 class QTimer;
 class ReminderService;
@@ -67,6 +68,7 @@ public:
     const Json& preferences() const { return m_preferences; }
     SystemTray& tray() { return *m_tray; }
     ReminderService* reminders() const { return m_reminders; }
+    DashboardWeather* weather() const { return m_weather; }
     // The open section's page, or none while the dashboard shows.
     SectionPage* current_section() const { return m_section; }
     bool is_closing() const { return m_closing; }
@@ -94,6 +96,8 @@ private:
     QElapsedTimer m_monotonic;
     qint64 m_tray_refresh_at = 0; // milliseconds of m_monotonic
     ReminderService* m_reminders = nullptr;
+    DashboardWeather* m_weather = nullptr;
+    QPointer<QWidget> m_weather_card;
     bool m_exit_prompt_open = false;
     bool m_closing = false;
 };

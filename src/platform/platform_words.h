@@ -45,4 +45,14 @@ inline QString document_app_needed()
 #endif
 }
 
+// The heading of the login-start setting.
+inline QString startup_title()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("Windows Startup");
+#else
+    return QStringLiteral("Start with your computer");
+#endif
+}
+
 } // namespace platform_words

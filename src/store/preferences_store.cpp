@@ -110,14 +110,10 @@ Json validate_preferences(const Json& values)
     for (const auto& [key, value] : values.items())
         record[key] = value;
 
-    if (!is_choice(record["theme"], THEMES) || !is_choice(record["font_size"], FONTS) ||
-        !is_choice(record["weather_unit"], WEATHER_UNITS) ||
-        !is_choice(record["appointment_repeat"], REPEATS) ||
-        !is_choice(record["refill_repeat"], REPEATS) ||
-        !is_choice(record["appointment_start"], STARTS) ||
-        !is_choice(record["refill_start"], STARTS) ||
-        !is_choice(record["medication_repeat"], MEDICATION_REPEATS))
-        throw ValidationError("Please choose a value from each preference list.");
+    for (const PreferenceChoice& choice : PREFERENCE_CHOICES) {
+        if (!is_choice(record[choice.key], choice.choices))
+            throw ValidationError("Please choose a value from each preference list.");
+    }
 
     record["display_name"] = u8(clean_name(record["display_name"]));
 

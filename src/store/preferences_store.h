@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,27 @@ inline constexpr std::array<const char*, 2> REPEATS{"Once only", "Once per day"}
 inline constexpr std::array<const char*, 2> MEDICATION_REPEATS{"Once only",
                                                                "Every 30 minutes for 1 hour"};
 inline constexpr std::array<const char*, 2> WEATHER_UNITS{"C", "F"};
+
+// The keys that hold one choice of a fixed list, in the order saving checks them.
+struct PreferenceChoice
+{
+    const char* key;
+    std::span<const char* const> choices;
+};
+inline constexpr std::array<PreferenceChoice, 8> PREFERENCE_CHOICES{{
+    {"theme", THEMES},
+    {"font_size", FONTS},
+    {"weather_unit", WEATHER_UNITS},
+    {"appointment_repeat", REPEATS},
+    {"refill_repeat", REPEATS},
+    {"appointment_start", STARTS},
+    {"refill_start", STARTS},
+    {"medication_repeat", MEDICATION_REPEATS},
+}};
+// The keys that hold true or false.
+inline constexpr std::array<const char*, 6> PREFERENCE_SWITCHES{
+    "welcome_setup_done",  "startup_reminders", "windows_startup",
+    "appointment_enabled", "refill_enabled",    "medication_enabled"};
 
 // The preference record with every key at its default, in stored key order.
 extern const Json DEFAULTS;

@@ -15,6 +15,11 @@ bool SectionPage::can_close()
     return store_unfinished();
 }
 
+bool SectionPage::can_leave_program()
+{
+    return can_close();
+}
+
 bool SectionPage::store_unfinished()
 {
     return true;

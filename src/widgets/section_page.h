@@ -16,6 +16,8 @@ public:
     // Asked before the section closes, the program exits or hides to the tray. A page with
     // work it must keep stores it (or asks the user) and answers false to stay open.
     virtual bool can_close();
+    // Asked before the program exits or hides to the tray; by default as can_close.
+    virtual bool can_leave_program();
     // Stores pending unfinished work at once, without asking (logout, shutdown). False when
     // storing failed.
     virtual bool store_unfinished();

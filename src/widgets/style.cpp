@@ -130,6 +130,14 @@ QString application_style_sheet(const QString& accent)
     sheet += QStringLiteral("QTextEdit[role=\"%1\"] { background-color: %2; color: %3;"
                             " border: none; }\n")
                  .arg(QLatin1String(role::PANEL_TEXT), QLatin1String(PANEL), QLatin1String(INK));
+    sheet += QStringLiteral("QFrame[role=\"%1\"] { background-color: %2; border: 3px solid %3; }"
+                            "QFrame[role=\"%1\"] QLabel {"
+                            " background-color: transparent; border: none; color: %4; }"
+                            "QFrame[role=\"%5\"] { background-color: %6; border: none;"
+                            " border-radius: 4px; }\n")
+                 .arg(QLatin1String(role::SETTINGS_PANEL), QLatin1String(PANEL),
+                      QLatin1String(SETTINGS_PANEL_BORDER), QLatin1String(INK),
+                      QLatin1String(role::GREY_BOX), QLatin1String(GREY_BOX));
     // Calm scroll bars: a pale track and a rounded handle, no arrow buttons.
     sheet += QStringLiteral(
                  "QScrollBar:vertical { background: %1; width: 12px; margin: 0px; border: none; }"

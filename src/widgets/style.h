@@ -44,6 +44,10 @@ inline constexpr const char* ROW_SELECTED = "#DBCCE8";
 inline constexpr const char* SCROLL_HANDLE = "#D3CAC4";
 inline constexpr const char* SCROLL_HANDLE_HOVER = "#B9AEA7";
 
+// The settings page: panels with a soft border, grey boxes and count tiles inside them.
+inline constexpr const char* SETTINGS_PANEL_BORDER = "#EAE3EA";
+inline constexpr const char* GREY_BOX = "#F5F7F8";
+
 // The medications page's counters.
 inline constexpr const char* COUNTER_CURRENT = "#F2EBF5";
 inline constexpr const char* COUNTER_DUE_SOON = "#FFF5E5";
@@ -81,6 +85,8 @@ inline constexpr const char* RECORD_TABLE = "record-table";         // list of r
 inline constexpr const char* DETAILS_BOX = "details-box";           // white box beside a list
 inline constexpr const char* TOPIC_LIST = "topic-list";             // list of help topics
 inline constexpr const char* PANEL_TEXT = "panel-text";             // white text, no border
+inline constexpr const char* SETTINGS_PANEL = "settings-panel";     // white, 3-px soft border
+inline constexpr const char* GREY_BOX = "grey-box";                 // grey group, no border
 } // namespace role
 
 // Gives a widget one of the looks above. Call before the widget is first shown.

@@ -21,6 +21,7 @@
 #include "appointments/appointment_store.h"
 #include "common/text.h"
 #include "reminders/ui/reminder_service.h"
+#include "settings/ui/dashboard_weather.h"
 #include "store/preferences_store.h"
 #include "support/test_support.h"
 #include "support/widget_test_support.h"
@@ -129,8 +130,8 @@ TEST_F(TillbrookAppTest, RoutesEveryTitle)
         {"Emergency Mode", "Medical Records & Reports — Tillbrook PHR",
          "Medical Records & Reports"},
         {"Backup & Restore", "Backup & Restore — Tillbrook PHR", "Backup & Restore"},
-        {"Settings", "Settings — Tillbrook PHR", "Settings"},
-        {"Weather", "Settings — Tillbrook PHR", "Settings"},
+        {"Settings", "Settings — Tillbrook PHR", "Settings & Preferences"},
+        {"Weather", "Settings — Tillbrook PHR", "Settings & Preferences"},
         {"Help & Support", "Help & Support — Tillbrook PHR", "Help & Support"},
         {"Garden Planner", "Garden Planner — Tillbrook PHR", "Garden Planner"},
         {"contacts", "contacts — Tillbrook PHR", "contacts"},
@@ -151,7 +152,8 @@ TEST_F(TillbrookAppTest, RoutesEveryTitle)
                                        "Vitals & Tracking",
                                        "Medications",
                                        "Medical Records & Reports",
-                                       "Help & Support"}
+                                       "Help & Support",
+                                       "Settings & Preferences"}
                                .contains(c.heading);
         ASSERT_EQ(note == nullptr, built);
         if (note) {
@@ -216,9 +218,10 @@ TEST_F(TillbrookAppTest, EveryCardOpensItsSectionAndCloseBoxReturns)
         canvas(app)->ensureWidgetVisible(card, 0, 0);
         QTest::mouseClick(card->description_label(), Qt::LeftButton);
         ASSERT_NE(app.current_section(), nullptr);
-        EXPECT_EQ(section_heading(app), card->destination() == u"Weather"
-                                            ? QStringLiteral("Settings")
-                                            : card->destination());
+        const bool settings =
+            card->destination() == u"Weather" || card->destination() == u"Settings";
+        EXPECT_EQ(section_heading(app),
+                  settings ? QStringLiteral("Settings & Preferences") : card->destination());
         app.close();
         flush_deletions();
         EXPECT_EQ(app.current_section(), nullptr);
@@ -360,7 +363,9 @@ TEST_F(TillbrookAppTest, GreetingUsesStoredNameAfterLeavingSection)
     TillbrookApp& app = start();
     EXPECT_FALSE(greeting(app).contains(u','));
     app.open_page(QStringLiteral("Settings"));
-    PreferencesStore(FamilyStore()).save({{"display_name", "  Mary   Ann "}});
+    auto* name = app.current_section()->findChild<QLineEdit*>(QStringLiteral("displayName"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("  Mary   Ann "));
     app.close_section();
     EXPECT_TRUE(greeting(app).endsWith(QStringLiteral(", Mary Ann")));
 }
@@ -687,4 +692,38 @@ TEST_F(TillbrookAppTest, AWeekOfBloodPressureShowsGuidanceAndAChart)
     auto* chart = page->findChild<TrendChart*>();
     ASSERT_TRUE(chart->has_trend());
     EXPECT_EQ(chart->chart()->title(), QStringLiteral("Blood Pressure (mmHg)"));
+}
+
+TEST_F(TillbrookAppTest, WeatherCardLooksAgainAfterSettingsAndOpensSettingsAtTheCity)
+{
+    // No answer from anywhere: nothing here reaches the internet.
+    qputenv("TILLBROOK_GEOCODING_URL", "http://127.0.0.1:9");
+    qputenv("TILLBROOK_FORECAST_URL", "http://127.0.0.1:9");
+    TillbrookApp& app = start();
+    QLabel* card = dashboard(app)->weather_text();
+    EXPECT_EQ(
+        card->text(),
+        QStringLiteral("Choose your city in Settings.\nClick here to set the weather location."));
+
+    app.open_page(QStringLiteral("Weather"));
+    ASSERT_NE(app.current_section(), nullptr);
+    auto* city = app.current_section()->findChild<QComboBox*>(QStringLiteral("weatherCity"));
+    auto* region = app.current_section()->findChild<QComboBox*>(QStringLiteral("weatherRegion"));
+    ASSERT_NE(city, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return city->hasFocus(); }, 2000) || !app.isActiveWindow());
+    region->setEditText(QStringLiteral("Ontario"));
+    city->setEditText(QStringLiteral("Hamilton"));
+    const quint64 before = app.weather()->generation();
+    app.close_section();
+    EXPECT_EQ(app.current_section(), nullptr);
+    EXPECT_GT(app.weather()->generation(), before);
+    EXPECT_EQ(card->text(), QStringLiteral("Hamilton, Ontario\nLoading weather…"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return card->text() == QStringLiteral("Hamilton, Ontario\nWeather unavailable. Check "
+                                                  "your internet connection.");
+        },
+        5000));
+    qunsetenv("TILLBROOK_GEOCODING_URL");
+    qunsetenv("TILLBROOK_FORECAST_URL");
 }

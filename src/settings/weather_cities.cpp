@@ -1,0 +1,90 @@
+#include "settings/weather_cities.h"
+
+const std::array<RegionCities, 69> CITIES{{
+    {"Ontario",
+     {"Hamilton", "Toronto", "Ottawa", "Burlington", "Brantford", "Cambridge", "Guelph",
+      "Kitchener", "Kingston", "London", "Mississauga", "Niagara Falls", "Oakville", "Oshawa",
+      "St. Catharines", "Sudbury", "Thunder Bay", "Waterloo", "Windsor"}},
+    {"Alberta", {"Calgary", "Edmonton", "Lethbridge", "Red Deer"}},
+    {"British Columbia",
+     {"Vancouver", "Victoria", "Kelowna", "Kamloops", "Surrey", "Prince George"}},
+    {"Manitoba", {"Winnipeg", "Brandon", "Thompson"}},
+    {"New Brunswick", {"Fredericton", "Moncton", "Saint John"}},
+    {"Newfoundland and Labrador", {"St. John's", "Corner Brook", "Gander"}},
+    {"Northwest Territories", {"Yellowknife", "Hay River", "Inuvik"}},
+    {"Nova Scotia", {"Halifax", "Sydney", "Truro"}},
+    {"Nunavut", {"Iqaluit", "Rankin Inlet"}},
+    {"Prince Edward Island", {"Charlottetown", "Summerside"}},
+    {"Quebec", {"Montreal", "Quebec City", "Gatineau", "Laval", "Sherbrooke"}},
+    {"Saskatchewan", {"Regina", "Saskatoon", "Moose Jaw", "Prince Albert"}},
+    {"Yukon", {"Whitehorse", "Dawson City"}},
+    {"Alabama", {"Birmingham", "Montgomery", "Mobile"}},
+    {"Alaska", {"Anchorage", "Fairbanks", "Juneau"}},
+    {"Arizona", {"Phoenix", "Tucson", "Mesa"}},
+    {"Arkansas", {"Little Rock", "Fayetteville"}},
+    {"California", {"Los Angeles", "San Diego", "San Francisco", "Sacramento", "San Jose"}},
+    {"Colorado", {"Denver", "Colorado Springs", "Boulder"}},
+    {"Connecticut", {"Hartford", "New Haven", "Stamford"}},
+    {"Delaware", {"Dover", "Wilmington"}},
+    {"District of Columbia", {"Washington"}},
+    {"Florida", {"Miami", "Orlando", "Tampa", "Jacksonville", "Tallahassee"}},
+    {"Georgia", {"Atlanta", "Savannah", "Augusta"}},
+    {"Hawaii", {"Honolulu", "Hilo"}},
+    {"Idaho", {"Boise", "Idaho Falls"}},
+    {"Illinois", {"Chicago", "Springfield", "Peoria"}},
+    {"Indiana", {"Indianapolis", "Fort Wayne"}},
+    {"Iowa", {"Des Moines", "Cedar Rapids"}},
+    {"Kansas", {"Wichita", "Topeka"}},
+    {"Kentucky", {"Louisville", "Lexington", "Frankfort"}},
+    {"Louisiana", {"New Orleans", "Baton Rouge"}},
+    {"Maine", {"Portland", "Augusta", "Bangor"}},
+    {"Maryland", {"Baltimore", "Annapolis"}},
+    {"Massachusetts", {"Boston", "Worcester", "Springfield"}},
+    {"Michigan", {"Detroit", "Grand Rapids", "Lansing"}},
+    {"Minnesota", {"Minneapolis", "Saint Paul", "Duluth"}},
+    {"Mississippi", {"Jackson", "Gulfport"}},
+    {"Missouri", {"Kansas City", "St. Louis", "Jefferson City"}},
+    {"Montana", {"Billings", "Helena", "Missoula"}},
+    {"Nebraska", {"Omaha", "Lincoln"}},
+    {"Nevada", {"Las Vegas", "Reno", "Carson City"}},
+    {"New Hampshire", {"Manchester", "Concord"}},
+    {"New Jersey", {"Newark", "Trenton", "Jersey City"}},
+    {"New Mexico", {"Albuquerque", "Santa Fe"}},
+    {"New York", {"New York", "Buffalo", "Rochester", "Albany", "Syracuse"}},
+    {"North Carolina", {"Charlotte", "Raleigh", "Asheville"}},
+    {"North Dakota", {"Fargo", "Bismarck"}},
+    {"Ohio", {"Columbus", "Cleveland", "Cincinnati", "Toledo"}},
+    {"Oklahoma", {"Oklahoma City", "Tulsa"}},
+    {"Oregon", {"Portland", "Salem", "Eugene"}},
+    {"Pennsylvania", {"Philadelphia", "Pittsburgh", "Harrisburg"}},
+    {"Rhode Island", {"Providence", "Newport"}},
+    {"South Carolina", {"Charleston", "Columbia", "Greenville"}},
+    {"South Dakota", {"Sioux Falls", "Pierre", "Rapid City"}},
+    {"Tennessee", {"Nashville", "Memphis", "Knoxville"}},
+    {"Texas", {"Houston", "Dallas", "Austin", "San Antonio", "El Paso"}},
+    {"Utah", {"Salt Lake City", "Provo"}},
+    {"Vermont", {"Burlington", "Montpelier"}},
+    {"Virginia", {"Richmond", "Virginia Beach", "Norfolk"}},
+    {"Washington", {"Seattle", "Spokane", "Olympia", "Tacoma"}},
+    {"West Virginia", {"Charleston", "Morgantown"}},
+    {"Wisconsin", {"Milwaukee", "Madison", "Green Bay"}},
+    {"Wyoming", {"Cheyenne", "Casper"}},
+    {"American Samoa", {"Pago Pago"}},
+    {"Guam", {"Hagåtña"}},
+    {"Northern Mariana Islands", {"Saipan"}},
+    {"Puerto Rico", {"San Juan", "Ponce"}},
+    {"U.S. Virgin Islands", {"Charlotte Amalie"}},
+}};
+
+QStringList cities_of(const QString& region)
+{
+    QStringList result;
+    for (const RegionCities& row : CITIES) {
+        if (region == QString::fromUtf8(row.region)) {
+            for (const char* city : row.cities)
+                result << QString::fromUtf8(city);
+            break;
+        }
+    }
+    return result;
+}
