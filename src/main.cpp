@@ -72,7 +72,7 @@ int main(int argc, char* argv[])
     }
 
     auto* window = new TillbrookApp(login_start ? TillbrookApp::StartMode::Login
-                                                : TillbrookApp::StartMode::Normal);
+                                                : TillbrookApp::StartMode::Welcome);
     window->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(window, &QObject::destroyed, &app, &QCoreApplication::quit);
     if (instance)

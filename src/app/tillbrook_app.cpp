@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -12,6 +13,8 @@
 #include "app/close_dialog.h"
 #include "app/dashboard_page.h"
 #include "app/routes.h"
+#include "app/splash_screen.h"
+#include "app/welcome.h"
 #include "common/text.h"
 #include "reminders/due_reminders.h"
 #include "reminders/ui/reminder_service.h"
@@ -36,6 +39,7 @@ TillbrookApp::~TillbrookApp() = default;
 namespace {
 
 constexpr int TRAY_POLL_MS = 250;
+constexpr int SPLASH_MS = 5000;
 constexpr qint64 TRAY_REFRESH_MS = 30000;
 
 // A waiting cursor while the family records are opened (another program may hold them).
@@ -56,7 +60,9 @@ QString database_path()
 
 void TillbrookApp::start_up(StartMode mode)
 {
-    show();
+    // A greeted start shows the splash first and this window after it.
+    if (mode != StartMode::Welcome)
+        show();
 
     // Program-wide behaviour that also reaches windows made later.
     ClipboardSupport::install(qApp);
@@ -79,10 +85,16 @@ void TillbrookApp::start_up(StartMode mode)
                           database_problem(qs(e.what()), database_path()));
     }
 
+    const bool greet = mode == StartMode::Welcome;
+    if (greet && m_preferences_store)
+        m_preferences = setup_welcome(this, *m_preferences_store, m_preferences);
+
     setWindowTitle(QString::fromUtf8(WINDOW_TITLE));
     resize(1000, 700);
     setMinimumSize(800, 580);
-    showMaximized();
+    // A greeted start shows the window when the splash ends.
+    if (!greet)
+        showMaximized();
 
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName(QStringLiteral("mainStack"));
@@ -121,6 +133,19 @@ void TillbrookApp::start_up(StartMode mode)
     // visible window would do.
     m_stack->show();
 
+    if (greet) {
+        m_splash = new SplashScreen(m_preferences);
+        connect(m_splash, &SplashScreen::continue_requested, this, &TillbrookApp::finish_splash);
+        connect(m_splash, &SplashScreen::close_requested, this, &TillbrookApp::close_app);
+        QTimer::singleShot(SPLASH_MS, this, &TillbrookApp::finish_splash);
+        m_splash->show();
+        m_splash->raise();
+        m_splash->activateWindow();
+        m_splash->continue_button()->setFocus();
+        // Reminders wait until the splash is gone.
+        if (m_reminders)
+            m_reminders->set_hold([this] { return !m_splash.isNull(); });
+    }
     if (m_reminders)
         m_reminders->check_on_open();
     m_tray_job = new QTimer(this);
@@ -130,6 +155,17 @@ void TillbrookApp::start_up(StartMode mode)
     m_tray_job->start();
     if (mode == StartMode::Login && can_run_in_tray())
         QTimer::singleShot(0, this, &TillbrookApp::run_in_tray);
+}
+
+void TillbrookApp::finish_splash()
+{
+    if (!m_splash)
+        return;
+    m_splash->destroy_splash();
+    m_splash = nullptr;
+    showMaximized();
+    raise();
+    activateWindow();
 }
 
 QString TillbrookApp::display_name() const
@@ -303,6 +339,10 @@ bool TillbrookApp::can_run_in_tray() const
 
 void TillbrookApp::close_app()
 {
+    if (m_splash) {
+        m_splash->destroy_splash();
+        m_splash = nullptr;
+    }
     if (m_section && !m_section->can_leave_program())
         return;
     m_closing = true;

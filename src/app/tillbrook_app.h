@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "app/splash_screen.h"
 #include "app/system_tray.h"
 #include "common/json.h"
 #include "store/preferences_store.h"
@@ -17,6 +18,7 @@ class QStackedWidget;
 class QTimer;
 class ReminderService;
 
+
 inline constexpr const char* WINDOW_TITLE = "Tillbrook PHR \u2014 Family Edition";
 
 // The main window: start-up, the dashboard, one section at a time in its place, and the
@@ -27,7 +29,8 @@ class TillbrookApp : public QMainWindow
 public:
     enum class StartMode {
         Normal,
-        Login, // started with the user's session: goes to the tray when it can
+        Login,   // started with the user's session: goes to the tray when it can
+        Welcome, // started by the user: the first-run question, then the splash
     };
 
     // `tray_available` tells whether a tray host runs (tests stand one in).
@@ -57,6 +60,10 @@ public:
     void run_in_tray();
     // Shows the window again and removes the tray icon.
     void restore_from_tray();
+    // Ends the splash and shows the window (the splash's button, its keys, or after 5 s).
+    void finish_splash();
+    SplashScreen* splash() const { return m_splash; }
+
     // Sets the tray icon's tooltip from the upcoming reminders.
     void refresh_tray_tooltip();
     // Handles the tray menu's queued choices (every 250 ms).
@@ -96,6 +103,7 @@ private:
     QElapsedTimer m_monotonic;
     qint64 m_tray_refresh_at = 0; // milliseconds of m_monotonic
     ReminderService* m_reminders = nullptr;
+    QPointer<SplashScreen> m_splash;
     DashboardWeather* m_weather = nullptr;
     QPointer<QWidget> m_weather_card;
     bool m_exit_prompt_open = false;
