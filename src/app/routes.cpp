@@ -1,6 +1,7 @@
 #include "app/routes.h"
 
 #include "appointments/ui/appointments_page.h"
+#include "backup/ui/backup_page.h"
 #include "contacts/ui/contacts_page.h"
 #include "help/ui/help_page.h"
 #include "medications/ui/medications_page.h"
@@ -42,7 +43,7 @@ const std::vector<Route>& routes()
         {"Vitals & Tracking", nullptr, true, make_section<VitalsPage>},
         {"Medical Records & Reports", nullptr, true, make_section<MedicalRecordsPage>},
         {"Emergency Mode", "Medical Records & Reports", true, make_section<MedicalRecordsPage>},
-        {"Backup & Restore", nullptr, true, placeholder},
+        {"Backup & Restore", nullptr, true, make_section<BackupPage>},
         {"Settings", nullptr, true, make_section<SettingsPage>},
         {"Weather", "Settings", true, make_section<SettingsPage>},
         {"Help & Support", nullptr, false, make_section<HelpPage>},

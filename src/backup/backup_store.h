@@ -54,6 +54,7 @@ public:
     explicit BackupStore(FamilyStore family, qint64 size_limit = LIMIT,
                          qint64 check_steps_per_byte = CHECK_STEPS_PER_BYTE);
 
+    const FamilyStore& family() const { return m_family; }
     const QString& safety_backups() const { return m_safety_backups; }
     const QString& history_path() const { return m_history; }
 

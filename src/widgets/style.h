@@ -54,6 +54,9 @@ inline constexpr const char* COUNTER_DUE_SOON = "#FFF5E5";
 inline constexpr const char* COUNTER_OVERDUE = "#F8EAED";
 inline constexpr const char* COUNTER_DATES_SET = "#EAF2F7";
 
+// The pale amber behind the restore warning.
+inline constexpr const char* WARNING_BACKGROUND = "#FFF3DF";
+
 // The chosen help topic.
 inline constexpr const char* TOPIC_SELECTED = "#86647C";
 

@@ -152,6 +152,7 @@ TEST_F(TillbrookAppTest, RoutesEveryTitle)
                                        "Vitals & Tracking",
                                        "Medications",
                                        "Medical Records & Reports",
+                                       "Backup & Restore",
                                        "Help & Support",
                                        "Settings & Preferences"}
                                .contains(c.heading);

@@ -1,0 +1,378 @@
+#include "backup/ui/backup_page.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "common/text.h"
+#include "platform/login_start.h"
+#include "reminders/due_reminders.h"
+#include "store/preferences_store.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/header_band.h"
+#include "widgets/message_boxes.h"
+#include "widgets/style.h"
+
+namespace {
+
+const QString CREATING = QStringLiteral("Creating backup");
+const QString CHECKING = QStringLiteral("Checking backup");
+const QString RESTORING = QStringLiteral("Restoring backup");
+const QString FILE_TYPE = QStringLiteral("Tillbrook backup (*.zip)");
+constexpr int HISTORY_SHOWN = 6;
+constexpr int HISTORY_LINES = 7;
+
+// A white card with a title, a description, numbered steps, an optional note and a button
+// at the bottom. Its texts wrap at the card's width less 40 pixels, never under 150.
+class StepsCard : public QFrame
+{
+public:
+    StepsCard(const QString& title, const QString& description, const QStringList& steps,
+              QWidget* parent)
+        : QFrame(parent)
+    {
+        style::set_role(this, style::role::CARD);
+        m_column = new QVBoxLayout(this);
+        m_column->setContentsMargins(20, 18, 20, 18);
+        m_column->setSpacing(10);
+        add_text(title, 15, true);
+        add_text(description, 11, false, style::BODY_TEXT);
+        add_text(steps.join(QStringLiteral("\n\n")), 10);
+        m_column->addStretch(1);
+    }
+
+    QLabel* add_text(const QString& text, double points, bool bold = false,
+                     const char* colour = style::INK)
+    {
+        auto* label = new QLabel(text, this);
+        style::style_label(label, points, bold, colour);
+        label->setWordWrap(true);
+        m_column->addWidget(label);
+        m_texts << label;
+        return label;
+    }
+
+    QVBoxLayout* column() const { return m_column; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QFrame::resizeEvent(event);
+        const int wrap = std::max(150, width() - 40);
+        for (QLabel* label : m_texts)
+            style::wrap_label(label, wrap);
+    }
+
+private:
+    QVBoxLayout* m_column;
+    QList<QLabel*> m_texts;
+};
+
+QPushButton* card_button(const QString& text, const char* role, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    style::set_role(button, role);
+    button->setFont(style::font(11, true));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(38);
+    button->setAccessibleName(text);
+    return button;
+}
+
+QString history_text(const Json& entries)
+{
+    QStringList blocks;
+    for (const Json& entry : entries) {
+        if (blocks.size() == HISTORY_SHOWN)
+            break;
+        const QString path = text_field(entry, "path");
+        QString block = text_field(entry, "date").replace(u'T', u' ') + QStringLiteral("   ") +
+                        text_field(entry, "kind") + u'\n' + QDir::toNativeSeparators(path);
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            block += QStringLiteral(" — file not found");
+        blocks << block;
+    }
+    if (blocks.isEmpty())
+        return QStringLiteral("No backups created on this computer yet.");
+    return blocks.join(QStringLiteral("\n\n"));
+}
+
+// What a restore gives back to the page: the safety copy, and whether the restored records
+// ask to start at sign-in (none when their preferences could not be read).
+struct Restored
+{
+    QString safety;
+    std::optional<bool> login_start;
+};
+
+} // namespace
+
+QString restore_question(const Json& manifest)
+{
+    static const QRegularExpression SHAPE(
+        QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}$"));
+    QString created = manifest.is_object() ? text_field(manifest, "created") : QString();
+    if (!SHAPE.match(created).hasMatch())
+        created = QStringLiteral("Unknown");
+    return QStringLiteral("Backup created: %1\nFamily members: %2\nImported documents: %3\n\n"
+                          "Replace the current Tillbrook information with this backup?\n"
+                          "A safety copy will be saved first.")
+        .arg(created, text_field(manifest, "members"), text_field(manifest, "documents"));
+}
+
+ProgressWindow::ProgressWindow(const QString& title, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("progressWindow"));
+    setWindowTitle(title);
+    setWindowModality(Qt::ApplicationModal);
+    style::set_role(this, style::role::PAGE);
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    column->setContentsMargins(24, 20, 24, 22);
+    column->setSpacing(10);
+    auto* heading = new QLabel(title + QStringLiteral("…"), this);
+    style::style_label(heading, 12, true);
+    auto* hint =
+        new QLabel(QStringLiteral("Please keep Tillbrook open until this finishes."), this);
+    style::style_label(hint, 10, false, style::BODY_TEXT);
+    auto* bar = new QProgressBar(this);
+    bar->setObjectName(QStringLiteral("progressBar"));
+    // The store reports no byte counts, so the bar only shows that work goes on.
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedWidth(300);
+    bar->setAccessibleName(title);
+    column->addWidget(heading);
+    column->addWidget(hint);
+    column->addWidget(bar);
+}
+
+void ProgressWindow::finish()
+{
+    // done() hides without a close event, which is the one way this window ends.
+    done(Accepted);
+}
+
+void ProgressWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+}
+
+void ProgressWindow::reject()
+{
+    // Escape: the operation cannot be stopped halfway, so the window stays.
+}
+
+BackupPage::BackupPage(const SectionContext& context, QWidget* parent)
+    : SectionPage(parent), m_login_start(set_startup_enabled)
+{
+    setObjectName(QStringLiteral("backupPage"));
+    style::set_role(this, style::role::PAGE);
+    auto* page_column = new QVBoxLayout(this);
+    page_column->setContentsMargins(0, 0, 0, 0);
+    page_column->setSpacing(0);
+    auto* band = new HeaderBand(
+        QStringLiteral("Backup & Restore"),
+        QStringLiteral("Protect your Tillbrook family information and restore it when needed."),
+        this, 23);
+    band->description_label()->setFont(style::font(11));
+    band->trailing()->addWidget(make_home_button(band), 0, Qt::AlignVCenter);
+    page_column->addWidget(band);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("backupScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    // Not a Tab stop of its own: Tab goes from control to control.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    page_column->addWidget(scroll, 1);
+    auto* content = new QWidget;
+    style::set_role(content, style::role::PAGE);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 20, 24, 24);
+    column->setSpacing(16);
+
+    auto* cards = new QHBoxLayout;
+    cards->setSpacing(16);
+    auto* create_card = new StepsCard(
+        QStringLiteral("Create a Backup"),
+        QStringLiteral("Save your family health information and imported medical documents in "
+                       "one backup file."),
+        {QStringLiteral("1. Click Create Backup."),
+         QStringLiteral("2. Choose where to save it, such as a USB drive or another safe folder."),
+         QStringLiteral("3. Tillbrook creates a dated ZIP file."),
+         QStringLiteral("4. Keep this file somewhere safe. There is no need to open or edit it.")},
+        content);
+    auto* create_button =
+        card_button(QStringLiteral("Create Backup"), style::role::ADD_BUTTON, create_card);
+    create_button->setObjectName(QStringLiteral("createBackup"));
+    create_card->column()->addWidget(create_button);
+
+    auto* restore_card = new StepsCard(
+        QStringLiteral("Restore a Backup"),
+        QStringLiteral("Return Tillbrook to the information stored in a previous backup."),
+        {QStringLiteral("1. Choose a Tillbrook backup ZIP file."),
+         QStringLiteral("2. Tillbrook checks it before making changes."),
+         QStringLiteral("3. Confirm that you want to replace the current information."),
+         QStringLiteral("4. Tillbrook saves a safety copy before restoring.")},
+        content);
+    QLabel* warning = restore_card->add_text(
+        QStringLiteral("Restoring replaces the current saved information with the selected "
+                       "backup."),
+        10);
+    warning->setObjectName(QStringLiteral("restoreWarning"));
+    warning->setMargin(8);
+    style::fill_colour(warning, QColor(QLatin1String(style::WARNING_BACKGROUND)));
+    auto* restore_button =
+        card_button(QStringLiteral("Restore Backup"), style::role::ROSE_BUTTON, restore_card);
+    restore_button->setObjectName(QStringLiteral("restoreBackup"));
+    restore_card->column()->addWidget(restore_button);
+    cards->addWidget(create_card, 1);
+    cards->addWidget(restore_card, 1);
+    column->addLayout(cards);
+
+    auto* heading = new QLabel(QStringLiteral("Latest Backups"), content);
+    style::style_label(heading, 14, true);
+    column->addWidget(heading);
+    auto* box = new QFrame(content);
+    style::set_role(box, style::role::DETAILS_BOX);
+    auto* box_column = new QVBoxLayout(box);
+    box_column->setContentsMargins(1, 1, 1, 1);
+    m_history = new QTextEdit(box);
+    m_history->setObjectName(QStringLiteral("backupHistory"));
+    m_history->setAccessibleName(QStringLiteral("Latest backups"));
+    m_history->setReadOnly(true);
+    m_history->setAcceptRichText(false);
+    m_history->setLineWrapMode(QTextEdit::WidgetWidth);
+    m_history->setFont(style::font(10));
+    m_history->setFixedHeight(m_history->fontMetrics().lineSpacing() * HISTORY_LINES +
+                              2 * int(m_history->document()->documentMargin()) + 4);
+    heading->setBuddy(m_history);
+    box_column->addWidget(m_history);
+    column->addWidget(box);
+    column->addStretch(1);
+    scroll->setWidget(content);
+
+    connect(create_button, &QPushButton::clicked, this, &BackupPage::create);
+    connect(restore_button, &QPushButton::clicked, this, &BackupPage::choose_restore);
+
+    if (context.family) {
+        boxes::report_errors(this, QStringLiteral("Backup & Restore"),
+                             [&] { m_store.emplace(*context.family); });
+    }
+    if (!m_store) {
+        create_button->setEnabled(false);
+        restore_button->setEnabled(false);
+    }
+    refresh();
+}
+
+BackupPage::~BackupPage()
+{
+    // The worker may still run; its result is no longer delivered, and the window goes now.
+    delete m_progress.data();
+}
+
+void BackupPage::refresh()
+{
+    m_history->setPlainText(history_text(m_store ? m_store->history() : Json::array()));
+}
+
+void BackupPage::end_progress()
+{
+    if (m_progress) {
+        m_progress->finish();
+        m_progress->deleteLater();
+        m_progress = nullptr;
+    }
+    refresh();
+}
+
+void BackupPage::show_failure(const QString& title, const QString& error)
+{
+    boxes::show_error(this, title, error);
+}
+
+void BackupPage::create()
+{
+    if (!m_store)
+        return;
+    const QString proposed =
+        QStringLiteral("Tillbrook_Backup_%1.zip")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
+    const QString path = files::choose_to_save(this, QStringLiteral("Save Tillbrook backup"),
+                                               proposed, FILE_TYPE, QStringLiteral("zip"));
+    if (path.isEmpty())
+        return;
+    work(
+        CREATING, [store = *m_store, path] { return store.create(path); },
+        [this](const QString& saved) {
+            boxes::show_info(this, QStringLiteral("Backup saved"),
+                             QStringLiteral("Your backup is saved:\n") +
+                                 QDir::toNativeSeparators(saved));
+        });
+}
+
+void BackupPage::choose_restore()
+{
+    if (!m_store)
+        return;
+    const QString path =
+        files::choose_to_open(this, QStringLiteral("Choose a Tillbrook backup"), FILE_TYPE);
+    if (path.isEmpty())
+        return;
+    work(
+        CHECKING, [store = *m_store, path] { return store.inspect(path); },
+        [this, path](const Json& manifest) {
+            if (boxes::ask_yes_no(this, QStringLiteral("Restore this backup?"),
+                                  restore_question(manifest), false))
+                restore(path);
+        });
+}
+
+void BackupPage::restore(const QString& path)
+{
+    work(
+        RESTORING,
+        [store = *m_store, path] {
+            Restored restored{store.restore(path), std::nullopt};
+            try {
+                const PreferencesStore preferences(store.family());
+                restored.login_start = preference_on(preferences.load(), "windows_startup");
+            } catch (const std::exception&) {
+                // Unreadable preferences leave the sign-in entry as it is.
+            }
+            return restored;
+        },
+        [this](const Restored& restored) {
+            boxes::show_info(
+                this, QStringLiteral("Backup restored"),
+                QStringLiteral("Your information has been restored.\n\nSafety copy:\n") +
+                    QDir::toNativeSeparators(restored.safety));
+            if (!restored.login_start)
+                return;
+            // The sign-in entry follows the restored preference, so the setting shown on
+            // screen and the system agree.
+            try {
+                m_login_start(*restored.login_start);
+            } catch (const std::exception& e) {
+                boxes::show_error(this, RESTORING,
+                                  QStringLiteral("Your information has been restored, but "
+                                                 "Tillbrook could not change whether it starts "
+                                                 "when you sign in: ") +
+                                      qs(e.what()));
+            }
+        });
+}
