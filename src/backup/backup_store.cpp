@@ -28,6 +28,7 @@
 #endif
 
 #include "common/dates.h"
+#include "common/progress.h"
 #include "common/text.h"
 #include "store/schema.h"
 
@@ -370,6 +371,9 @@ void write_archive(const QString& archive, const QString& database, LateManifest
         mostly_incompressible(database) ? ZIP_CM_STORE : ZIP_CM_DEFLATE);
     add(MANIFEST_MEMBER, zip_source_function(zip, &LateManifest::callback, &manifest),
         ZIP_CM_DEFLATE);
+    // Writing the archive is most of the work; libzip tells how far it has come.
+    zip_register_progress_callback_with_state(
+        zip, 0.01, [](zip_t*, double done, void*) { progress::report(done); }, nullptr, nullptr);
     if (zip_close(zip) < 0)
         fail();
 }
@@ -757,9 +761,13 @@ CheckedBackup BackupStore::checked(const QString& path) const
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw std::runtime_error(u8(out.errorString()));
     Sha256 hash;
+    qint64 extracted = 0;
     read_member(archive.zip, database_index, declared[1], [&](const char* data, qint64 size) {
         write_all(out, data, size);
         hash.add(data, size);
+        extracted += size;
+        if (declared[1] > 0)
+            progress::report(double(extracted) / double(declared[1]));
     });
     out.close();
     if (out.error() != QFileDevice::NoError)
@@ -783,11 +791,18 @@ Json BackupStore::inspect(const QString& path) const
 
 QString BackupStore::restore(const QString& path) const
 {
-    const CheckedBackup backup = checked(path);
+    // The check and the safety copy each take about as long as the copy back.
+    const CheckedBackup backup = [&] {
+        const progress::Span span(0, 0.35);
+        return checked(path);
+    }();
     prepare_for_restore(backup.database_path());
     make_private_folder(m_safety_backups);
-    const QString safety =
-        create(QDir(m_safety_backups).filePath(restore_safety_name()), BEFORE_RESTORE);
+    const QString safety = [&] {
+        const progress::Span span(0.35, 0.7);
+        return create(QDir(m_safety_backups).filePath(restore_safety_name()), BEFORE_RESTORE);
+    }();
+    progress::report(0.7);
     try {
         SQLite::Database source(u8(backup.database_path()), SQLite::OPEN_READONLY);
         auto live = m_family.connect();

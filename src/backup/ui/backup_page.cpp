@@ -148,7 +148,7 @@ ProgressWindow::ProgressWindow(const QString& title, QWidget* parent) : QDialog(
     style::style_label(hint, 10, false, style::BODY_TEXT);
     auto* bar = new QProgressBar(this);
     bar->setObjectName(QStringLiteral("progressBar"));
-    // The store reports no byte counts, so the bar only shows that work goes on.
+    // Moving until the store reports how far it has come.
     bar->setRange(0, 0);
     bar->setTextVisible(false);
     bar->setFixedWidth(300);
@@ -156,6 +156,20 @@ ProgressWindow::ProgressWindow(const QString& title, QWidget* parent) : QDialog(
     column->addWidget(heading);
     column->addWidget(hint);
     column->addWidget(bar);
+}
+
+void ProgressWindow::set_progress(int permille)
+{
+    auto* bar = findChild<QProgressBar*>(QStringLiteral("progressBar"));
+    if (bar->maximum() != 1000)
+        bar->setRange(0, 1000);
+    bar->setValue(std::clamp(permille, 0, 1000));
+}
+
+int ProgressWindow::progress() const
+{
+    const auto* bar = findChild<QProgressBar*>(QStringLiteral("progressBar"));
+    return bar->maximum() == 0 ? -1 : bar->value();
 }
 
 void ProgressWindow::finish()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <QDialog>
 #include <QPointer>
 
@@ -9,6 +10,7 @@
 #include "app/routes.h"
 #include "backup/backup_store.h"
 #include "common/background.h"
+#include "common/progress.h"
 #include "widgets/section_page.h"
 
 class QTextEdit;
@@ -20,6 +22,9 @@ class ProgressWindow : public QDialog
     Q_OBJECT
 public:
     ProgressWindow(const QString& title, QWidget* parent);
+    // Shows how far the work has come, in thousandths; the bar moves on its own until then.
+    void set_progress(int permille);
+    int progress() const;
     void finish();
 
 protected:
@@ -59,7 +64,25 @@ public:
         using T = std::invoke_result_t<Operation>;
         m_progress = new ProgressWindow(title, this);
         m_progress->open();
-        run_in_background(this, std::move(operation),
+        // The worker's reports reach the window through the event loop, one per thousandth.
+        QPointer<ProgressWindow> window = m_progress.data();
+        auto reported = [operation = std::move(operation), window]() {
+            const progress::Scope scope([window, last = -1](double fraction) mutable {
+                const int permille = static_cast<int>(fraction * 1000);
+                if (permille == last)
+                    return;
+                last = permille;
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [window, permille] {
+                        if (window)
+                            window->set_progress(permille);
+                    },
+                    Qt::QueuedConnection);
+            });
+            return operation();
+        };
+        run_in_background(this, std::move(reported),
                           [this, title, completion](const BackgroundResult<T>& result) {
                               end_progress();
                               if (result.value)
