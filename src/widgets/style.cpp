@@ -113,6 +113,11 @@ QString application_style_sheet(const QString& accent)
                       QLatin1String(ROW_ALTERNATE), QLatin1String(INK), QLatin1String(PANEL_BORDER),
                       QLatin1String(ROW_SELECTED), QLatin1String(FOCUS_RING),
                       QLatin1String(HEADING_STRIP));
+    sheet +=
+        QStringLiteral("QProgressBar { background-color: %1; border: 1px solid %2;"
+                       " border-radius: 4px; min-height: 14px; }"
+                       "QProgressBar::chunk { background-color: %3; border-radius: 3px; }\n")
+            .arg(QLatin1String(PANEL), QLatin1String(PANEL_BORDER), QLatin1String(PROGRESS_FILL));
     sheet += QStringLiteral("QListWidget[role=\"%1\"] { background-color: %2; color: %3;"
                             " border: 1px solid %4; selection-background-color: %5;"
                             " selection-color: %2; }"

@@ -57,6 +57,9 @@ inline constexpr const char* COUNTER_DATES_SET = "#EAF2F7";
 // The pale amber behind the restore warning.
 inline constexpr const char* WARNING_BACKGROUND = "#FFF3DF";
 
+// The filled part of progress bars.
+inline constexpr const char* PROGRESS_FILL = "#977D91";
+
 // The chosen help topic.
 inline constexpr const char* TOPIC_SELECTED = "#86647C";
 
