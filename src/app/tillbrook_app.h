@@ -18,7 +18,6 @@ class QStackedWidget;
 class QTimer;
 class ReminderService;
 
-
 inline constexpr const char* WINDOW_TITLE = "Tillbrook PHR \u2014 Family Edition";
 
 // The main window: start-up, the dashboard, one section at a time in its place, and the
