@@ -58,13 +58,12 @@ void carry_dose_times(SQLite::Database& db, const QString& from, const QString& 
     write.exec();
 }
 
-// The same keys and values, in whatever order the keys were written.
+} // namespace
+
 bool same_medication(const Json& a, const Json& b)
 {
     return nlohmann::json::parse(a.dump()) == nlohmann::json::parse(b.dump());
 }
-
-} // namespace
 
 MedicationEditorStore::MedicationEditorStore(FamilyStore family) : m_family(std::move(family))
 {}

@@ -12,6 +12,10 @@
 inline constexpr std::array<const char*, 3> PHARMACY_FIELDS{"pharmacy", "pharmacy_location",
                                                             "pharmacy_phone"};
 
+// The same medication: the same keys and values, in whatever order the keys were written
+// (an edit's `original` is compared with the entry now in the list).
+bool same_medication(const Json& a, const Json& b);
+
 // Saving refused because the entry changed since its editor opened: the unfinished edit can
 // never be saved, only discarded.
 class StaleMedicationEdit : public ValidationError

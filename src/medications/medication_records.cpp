@@ -29,12 +29,6 @@ bool all_blank(const Json& values)
     return true;
 }
 
-// The same keys and values, in whatever order the keys were written.
-bool same(const Json& a, const Json& b)
-{
-    return nlohmann::json::parse(a.dump()) == nlohmann::json::parse(b.dump());
-}
-
 QString member_name(const Json& profile)
 {
     const QString name = text_field(profile, "name").trimmed();
@@ -158,7 +152,7 @@ std::vector<MedicationRow> medication_records(const FamilyStore& family)
             if (listed.member_id == id && listed.index && index.is_number_integer() &&
                 *listed.index == index.get<qint64>() && listed.pending_key.isEmpty()) {
                 // A stale edit (the entry changed since it began) is not shown.
-                if (same(listed.medication, original)) {
+                if (same_medication(listed.medication, original)) {
                     row.index = listed.index;
                     listed = row;
                 }

@@ -39,15 +39,12 @@ QString folder_of(const QString& data_folder)
 
 QString write(const QString& data_folder, const QString& filename, const QByteArray& bytes)
 {
-    const QString extension = QStringLiteral(".") + QFileInfo(filename).suffix().toLower();
-    const auto& allowed = MedicalRecordsStore::ALLOWED;
-    if (QFileInfo(filename).suffix().isEmpty() ||
-        std::none_of(allowed.begin(), allowed.end(),
-                     [&](const char* type) { return extension == QLatin1String(type); }))
+    if (!MedicalRecordsStore::allowed_document(filename))
         throw ValidationError("This document could not be opened safely.");
     const QString folder = folder_of(data_folder);
     make_private_folder(folder);
-    const QString path = QDir(folder).filePath(random_name() + extension);
+    const QString path =
+        QDir(folder).filePath(random_name() + u'.' + QFileInfo(filename).suffix().toLower());
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         throw std::runtime_error(out.errorString().toStdString());

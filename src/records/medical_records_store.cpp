@@ -121,6 +121,15 @@ QByteArray read_regular_file(const QString& path, qint64 limit, const char* refu
 #endif
 }
 
+bool MedicalRecordsStore::allowed_document(const QString& filename)
+{
+    const QString suffix = QFileInfo(filename).suffix();
+    const QString extension = QStringLiteral(".") + suffix.toLower();
+    return !suffix.isEmpty() &&
+           std::any_of(ALLOWED.begin(), ALLOWED.end(),
+                       [&](const char* allowed) { return extension == QLatin1String(allowed); });
+}
+
 MedicalRecordsStore::MedicalRecordsStore(FamilyStore family)
     : m_family(family), m_appointments(family), m_vitals(family)
 {}
@@ -193,10 +202,7 @@ qint64 MedicalRecordsStore::add(const Json& values) const
         throw ValidationError("Choose a record date, or enter YYYY-MM-DD.");
     const QString path = text_field(values, "path");
     const QString filename = QFileInfo(path).fileName();
-    const QString extension = QStringLiteral(".") + QFileInfo(filename).suffix().toLower();
-    if (filename.isEmpty() || QFileInfo(filename).suffix().isEmpty() ||
-        std::none_of(ALLOWED.begin(), ALLOWED.end(),
-                     [&](const char* allowed) { return extension == QLatin1String(allowed); }))
+    if (!allowed_document(filename))
         throw ValidationError(WRONG_TYPE);
     const QByteArray content = read_regular_file(path, MAX_BYTES + 1, WRONG_TYPE);
     if (content.isEmpty())

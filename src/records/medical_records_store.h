@@ -21,6 +21,9 @@ public:
     static constexpr std::array<const char*, 5> ALLOWED{".pdf", ".png", ".jpg", ".jpeg", ".txt"};
     static constexpr qint64 MAX_BYTES = 26214400; // 25 MB
 
+    // Whether a file name has one of the ALLOWED extensions (in any case).
+    static bool allowed_document(const QString& filename);
+
     explicit MedicalRecordsStore(FamilyStore family);
 
     // Documents of existing members with member_name, newest record date first; never the

@@ -69,17 +69,7 @@ DocumentWindow::DocumentWindow(QWidget* main_window, const MedicalRecordsStore& 
     style::style_label(search_label, 11);
     search_label->setBuddy(m_search);
     m_search->setAccessibleName(QStringLiteral("Search"));
-    ChoiceCombobox::Options options;
-    options.read_only = true;
-    options.width_chars = 25;
-    QStringList names{QStringLiteral("All Family Members")};
-    for (const Json& member : m_members)
-        names << text_field(member, "name");
-    options.values = names;
-    m_member = new ChoiceCombobox(this, nullptr, options);
-    m_member->setObjectName(QStringLiteral("memberFilter"));
-    m_member->setAccessibleName(QStringLiteral("Family member"));
-    m_member->setCurrentIndex(0);
+    m_member = member_filter(this, m_members, 25);
     m_member->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* finders = new QHBoxLayout;
     finders->setSpacing(10);
@@ -151,11 +141,7 @@ void DocumentWindow::refresh()
 
 void DocumentWindow::apply_filters()
 {
-    const int position = m_member->currentIndex();
-    const QString member = position > 0 && position <= static_cast<int>(m_members.size())
-                               ? text_field(m_members[static_cast<size_t>(position - 1)], "id")
-                               : QString();
-    m_table->set_filter(member, m_search->text());
+    m_table->set_filter(chosen_member_id(m_member, m_members), m_search->text());
     show_selected();
 }
 

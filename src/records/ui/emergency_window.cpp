@@ -39,17 +39,7 @@ EmergencyWindow::EmergencyWindow(QWidget* main_window, const FamilyStore& family
     setObjectName(QStringLiteral("emergencyWindow"));
     boxes::report_errors(this, QStringLiteral("Could not save report"),
                          [&] { m_members = m_family.members(); });
-    QStringList names{QStringLiteral("All Family Members")};
-    for (const Json& member : m_members)
-        names << text_field(member, "name");
-    ChoiceCombobox::Options options;
-    options.read_only = true;
-    options.width_chars = 26;
-    options.values = names;
-    m_member = new ChoiceCombobox(this, nullptr, options);
-    m_member->setObjectName(QStringLiteral("memberFilter"));
-    m_member->setAccessibleName(QStringLiteral("Family member"));
-    m_member->setCurrentIndex(0);
+    m_member = member_filter(this, m_members, 26);
 
     auto* bar = new QHBoxLayout;
     bar->setSpacing(10);
@@ -75,10 +65,7 @@ EmergencyWindow::EmergencyWindow(QWidget* main_window, const FamilyStore& family
 void EmergencyWindow::show_report()
 {
     Json members = Json::array();
-    const int position = m_member->currentIndex();
-    const QString chosen = position > 0 && position <= static_cast<int>(m_members.size())
-                               ? text_field(m_members[static_cast<size_t>(position - 1)], "id")
-                               : QString();
+    const QString chosen = chosen_member_id(m_member, m_members);
     boxes::report_errors(this, QStringLiteral("Could not save report"), [&] {
         for (const Json& member : m_family.members())
             if (chosen.isEmpty() || text_field(member, "id") == chosen)

@@ -81,13 +81,8 @@ MedicalRecordsPage::MedicalRecordsPage(const SectionContext& context, QWidget* p
     bar->addStretch(1);
     auto* member_label = new QLabel(QStringLiteral("Family member:"), top);
     style::style_label(member_label, 11);
-    ChoiceCombobox::Options options;
-    options.read_only = true;
-    options.width_chars = 25;
-    m_member = new ChoiceCombobox(top, nullptr, options);
-    m_member->setObjectName(QStringLiteral("memberFilter"));
+    m_member = member_filter(top, Json::array(), 25);
     member_label->setBuddy(m_member);
-    m_member->setAccessibleName(QStringLiteral("Family member"));
     bar->addWidget(member_label);
     bar->addWidget(m_member);
     top_column->addLayout(bar);
@@ -103,11 +98,7 @@ MedicalRecordsPage::MedicalRecordsPage(const SectionContext& context, QWidget* p
         show_unavailable();
         return;
     }
-    QStringList names{QStringLiteral("All Family Members")};
-    for (const Json& member : m_members)
-        names << text_field(member, "name");
-    m_member->set_values(names);
-    m_member->setCurrentIndex(0);
+    fill_member_filter(m_member, m_members);
 
     connect(documents, &PressableCard::activated, this, &MedicalRecordsPage::open_documents);
     connect(emergency, &PressableCard::activated, this, [this] { open_report(); });
@@ -153,10 +144,7 @@ void MedicalRecordsPage::refresh()
 
 void MedicalRecordsPage::member_chosen()
 {
-    const int position = m_member->currentIndex();
-    filter_rows(position > 0 && position <= static_cast<int>(m_members.size())
-                    ? text_field(m_members[static_cast<size_t>(position - 1)], "id")
-                    : QString());
+    filter_rows(chosen_member_id(m_member, m_members));
 }
 
 const Json* MedicalRecordsPage::activity_of(const QString& key) const

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/text.h"
+#include "widgets/choice_combobox.h"
 #include "widgets/header_band.h"
 #include "widgets/style.h"
 
@@ -52,4 +54,33 @@ void RecordsWindow::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
     if (event->isAccepted())
         Q_EMIT window_closed();
+}
+
+ChoiceCombobox* member_filter(QWidget* parent, const Json& members, int width_chars)
+{
+    ChoiceCombobox::Options options;
+    options.read_only = true;
+    options.width_chars = width_chars;
+    auto* filter = new ChoiceCombobox(parent, nullptr, options);
+    filter->setObjectName(QStringLiteral("memberFilter"));
+    filter->setAccessibleName(QStringLiteral("Family member"));
+    fill_member_filter(filter, members);
+    return filter;
+}
+
+void fill_member_filter(ChoiceCombobox* filter, const Json& members)
+{
+    QStringList names{QStringLiteral("All Family Members")};
+    for (const Json& member : members)
+        names << text_field(member, "name");
+    filter->set_values(names);
+    filter->setCurrentIndex(0);
+}
+
+QString chosen_member_id(const ChoiceCombobox* filter, const Json& members)
+{
+    const int position = filter->currentIndex();
+    return position > 0 && position <= static_cast<int>(members.size())
+               ? text_field(members[static_cast<size_t>(position - 1)], "id")
+               : QString();
 }

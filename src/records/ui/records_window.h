@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include "common/json.h"
+
+class ChoiceCombobox;
 class HeaderBand;
 class QPushButton;
 class QVBoxLayout;
@@ -35,3 +38,12 @@ protected:
 private:
     QVBoxLayout* m_content;
 };
+
+// The member filter of the records page and its windows: "All Family Members", then each
+// member's name (members by id, as read), `width_chars` wide; the first entry is chosen.
+ChoiceCombobox* member_filter(QWidget* parent, const Json& members, int width_chars);
+// Offers these members (the page reads them after building its controls).
+void fill_member_filter(ChoiceCombobox* filter, const Json& members);
+// The id of the member chosen in such a filter, or empty for everyone. Names may repeat, so
+// the choice goes by position.
+QString chosen_member_id(const ChoiceCombobox* filter, const Json& members);
