@@ -154,12 +154,17 @@ void DocumentWindow::show_selected()
         m_details->setText(NO_SELECTION);
         return;
     }
-    for (const Json& d : m_documents)
-        if (text_field(d, "id") == key) {
-            const QString notes = text_field(d, "notes");
-            m_details->setText(QStringLiteral("Notes: ") +
-                               (notes.isEmpty() ? QStringLiteral("Not entered") : notes));
-        }
+    const QString notes = text_field(document_of(key), "notes");
+    m_details->setText(QStringLiteral("Notes: ") +
+                       (notes.isEmpty() ? QStringLiteral("Not entered") : notes));
+}
+
+Json DocumentWindow::document_of(const QString& key) const
+{
+    for (const Json& document : m_documents)
+        if (text_field(document, "id") == key)
+            return document;
+    return Json::object();
 }
 
 void DocumentWindow::add_record()
@@ -212,11 +217,8 @@ void DocumentWindow::save_selected_copy()
     const QString key = m_table->selected_key();
     if (key.isEmpty())
         return;
-    QString filename;
-    for (const Json& d : m_documents)
-        if (text_field(d, "id") == key)
-            // Only the name is proposed: a restored record cannot point the chooser elsewhere.
-            filename = QFileInfo(text_field(d, "filename")).fileName();
+    // Only the name is proposed: a restored record cannot point the chooser elsewhere.
+    const QString filename = QFileInfo(text_field(document_of(key), "filename")).fileName();
     const QString suffix = QFileInfo(filename).suffix();
     const QString path = files::choose_to_save(
         this, QStringLiteral("Save a copy"), filename,

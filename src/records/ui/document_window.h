@@ -41,6 +41,8 @@ protected:
 private:
     void apply_filters();
     void show_selected();
+    // The listed document with this id, or an empty object.
+    Json document_of(const QString& key) const;
 
     MedicalRecordsStore m_store;
     Json m_members;
