@@ -5,6 +5,7 @@
 #include "contacts/ui/contacts_page.h"
 #include "help/ui/help_page.h"
 #include "medications/ui/medications_page.h"
+#include "profiles/ui/family_wizard.h"
 #include "records/ui/medical_records_page.h"
 #include "settings/ui/settings_page.h"
 #include "vitals/ui/vitals_page.h"
@@ -35,7 +36,7 @@ ScopedRoute::~ScopedRoute()
 const std::vector<Route>& routes()
 {
     static const std::vector<Route> table{
-        {"Family Members", nullptr, true, placeholder},
+        {"Family Members", nullptr, true, make_section<FamilyWizard>},
         {"Contacts", nullptr, true, make_section<ContactsPage>},
         {"Doctors & Providers", "Contacts", true, make_section<ContactsPage>},
         {"Appointments", nullptr, true, make_section<AppointmentsPage>},

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -17,32 +18,56 @@ namespace form {
 
 namespace {
 
-// Writes the field's text through a formatter when the focus leaves it.
-class FormatOnLeaving : public QObject
+// Runs an action whenever the focus leaves a widget.
+class OnLeaving : public QObject
 {
 public:
-    FormatOnLeaving(QLineEdit* field, QString (*format)(const QString&))
-        : QObject(field), m_field(field), m_format(format)
+    OnLeaving(QWidget* field, std::function<void()> act) : QObject(field), m_act(std::move(act))
     {
         field->installEventFilter(this);
     }
 
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::FocusOut) {
-            const QString formatted = m_format(m_field->text());
-            if (formatted != m_field->text())
-                m_field->setText(formatted);
+        if (event->type() == QEvent::FocusOut)
+            m_act();
+        return false;
+    }
+
+private:
+    std::function<void()> m_act;
+};
+
+// Runs an action on a left click on a widget.
+class OnClick : public QObject
+{
+public:
+    OnClick(QWidget* widget, std::function<void()> act) : QObject(widget), m_act(std::move(act))
+    {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            m_act();
+            return true;
         }
         return false;
     }
 
 private:
-    QLineEdit* m_field;
-    QString (*m_format)(const QString&);
+    std::function<void()> m_act;
 };
 
 } // namespace
+
+void on_click(QWidget* widget, std::function<void()> act)
+{
+    new OnClick(widget, std::move(act));
+    widget->setCursor(Qt::PointingHandCursor);
+}
 
 int chars_wide(const QWidget* widget, int chars)
 {
@@ -99,7 +124,7 @@ QPlainTextEdit* text_area(ObservedText* value, QWidget* parent, int lines, int w
 }
 
 QWidget* date_field(ObservedText* value, QWidget* parent, const QString& date_label,
-                    QLineEdit** field_out)
+                    QLineEdit** field_out, bool birthday)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
@@ -114,10 +139,12 @@ QWidget* date_field(ObservedText* value, QWidget* parent, const QString& date_la
     style::style_secondary_button(open, 11);
     layout->addWidget(field, 1);
     layout->addWidget(open);
-    QObject::connect(open, &QPushButton::clicked, row, [row, value, date_label] {
+    QObject::connect(open, &QPushButton::clicked, row, [row, value, date_label, birthday] {
         BirthdayPicker::Options options;
-        options.expiry = true;
-        options.date_label = date_label;
+        if (!birthday) {
+            options.expiry = true;
+            options.date_label = date_label;
+        }
         new BirthdayPicker(row->window(), value, options);
     });
     if (field_out)
@@ -159,9 +186,18 @@ ChoiceCombobox* member_box(const Json& members, ObservedText* member_id, QWidget
     return box;
 }
 
+void on_leaving(QWidget* field, std::function<void()> act)
+{
+    new OnLeaving(field, std::move(act));
+}
+
 void format_on_leaving(QLineEdit* field, QString (*format)(const QString&))
 {
-    new FormatOnLeaving(field, format);
+    on_leaving(field, [field, format] {
+        const QString formatted = format(field->text());
+        if (formatted != field->text())
+            field->setText(formatted);
+    });
 }
 
 } // namespace form

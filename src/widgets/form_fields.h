@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include "common/json.h"
 
 class ChoiceCombobox;
@@ -27,9 +29,9 @@ QPlainTextEdit* text_area(ObservedText* value, QWidget* parent, int lines, int w
 
 // A date text field with a "▾" button that opens the calendar picker on it; `date_label`
 // names the date in the picker ("appointment date"). Returns the row holding both; the
-// field is `*field_out` when asked for.
+// field is `*field_out` when asked for. A birthday's picker allows no day after today.
 QWidget* date_field(ObservedText* value, QWidget* parent, const QString& date_label,
-                    QLineEdit** field_out = nullptr);
+                    QLineEdit** field_out = nullptr, bool birthday = false);
 
 // A choice box for a form, `width_chars` wide: read-only (a list to pick from) or editable
 // (the list as suggestions), `rows` lines tall when open.
@@ -41,6 +43,12 @@ ChoiceCombobox* choice_box(ObservedText* value, QWidget* parent, const QStringLi
 // whose id the value holds is shown chosen.
 ChoiceCombobox* member_box(const Json& members, ObservedText* member_id, QWidget* parent,
                            int width_chars);
+
+// Runs `act` whenever the keyboard focus leaves the widget.
+void on_leaving(QWidget* field, std::function<void()> act);
+
+// Runs `act` when the widget is clicked (a check box's wrapping label toggles the box).
+void on_click(QWidget* widget, std::function<void()> act);
 
 // Replaces the field's text by `format(text)` whenever it loses the keyboard focus.
 void format_on_leaving(QLineEdit* field, QString (*format)(const QString&));

@@ -22,6 +22,19 @@ QString button_rules(const char* role, const QString& face)
         .arg(QLatin1String(role), face, QLatin1String(INK), QLatin1String(FOCUS_RING),
              QLatin1String(DISABLED_TEXT));
 }
+// A wizard button: flat face, heading ink, one pressed colour, a focus ring drawn inside.
+QString wizard_button_rules(const char* role, const char* face, const char* edge = nullptr)
+{
+    const QString border = edge ? QStringLiteral("1px solid %1").arg(QLatin1String(edge))
+                                : QStringLiteral("2px solid transparent");
+    return QStringLiteral("QPushButton[role=\"%1\"] { background-color: %2; color: %3;"
+                          " border: %4; outline: none; border-radius: 4px; }"
+                          "QPushButton[role=\"%1\"]:focus { border: 2px solid %5; }"
+                          "QPushButton[role=\"%1\"]:pressed { background-color: %6; }"
+                          "QPushButton[role=\"%1\"]:disabled { color: %7; }\n")
+        .arg(QLatin1String(role), QLatin1String(face), QLatin1String(INK), border,
+             QLatin1String(FOCUS_RING), QLatin1String(PRESSED), QLatin1String(DISABLED_TEXT));
+}
 } // namespace
 
 void set_role(QWidget* widget, const char* role)
@@ -143,6 +156,29 @@ QString application_style_sheet(const QString& accent)
                  .arg(QLatin1String(role::SETTINGS_PANEL), QLatin1String(PANEL),
                       QLatin1String(SETTINGS_PANEL_BORDER), QLatin1String(INK),
                       QLatin1String(role::GREY_BOX), QLatin1String(GREY_BOX));
+    sheet += wizard_button_rules(role::WIZARD_PRIMARY, LAVENDER);
+    sheet += wizard_button_rules(role::WIZARD_SECONDARY, SECONDARY);
+    sheet += wizard_button_rules(role::WIZARD_ADD, MINT);
+    sheet += wizard_button_rules(role::WIZARD_REMOVE, BLUSH);
+    sheet += wizard_button_rules(role::WIZARD_ITEM, PANEL, POPUP_BORDER);
+    sheet += wizard_button_rules(role::WIZARD_CHOICE, PANEL, POPUP_BORDER);
+    sheet += QStringLiteral("QPushButton[role=\"%1\"][chosen=\"true\"] { background-color: %2; }"
+                            "QPushButton[role=\"%1\"]:pressed { background-color: %2; }\n")
+                 .arg(QLatin1String(role::WIZARD_CHOICE), QLatin1String(LAVENDER));
+    sheet += QStringLiteral("QPushButton[role=\"%1\"] { background-color: %2; border: 2px solid %2;"
+                            " outline: none; }"
+                            "QPushButton[role=\"%1\"]:focus { border: 2px solid %3; }"
+                            "QPushButton[role=\"%1\"]:pressed { background-color: %4; }\n")
+                 .arg(QLatin1String(role::FAMILY_SPACE), QLatin1String(PANEL),
+                      QLatin1String(FOCUS_RING), QLatin1String(SPACE_PRESSED));
+    sheet += QStringLiteral("QGroupBox[role=\"%1\"] { background-color: %2; border: 1px solid %3;"
+                            " border-radius: 4px; margin-top: 14px; padding: 14px 12px 12px 12px; }"
+                            "QGroupBox[role=\"%1\"]::title { subcontrol-origin: margin;"
+                            " subcontrol-position: top left; left: 10px; padding: 0px 4px;"
+                            " color: %4; }"
+                            "QGroupBox[role=\"%1\"] QCheckBox { background-color: %2; }\n")
+                 .arg(QLatin1String(role::FORM_CARD), QLatin1String(PANEL),
+                      QLatin1String(PANEL_BORDER), QLatin1String(CAPTION));
     // Calm scroll bars: a pale track and a rounded handle, no arrow buttons.
     sheet += QStringLiteral(
                  "QScrollBar:vertical { background: %1; width: 12px; margin: 0px; border: none; }"

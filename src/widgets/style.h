@@ -63,6 +63,18 @@ inline constexpr const char* PROGRESS_FILL = "#977D91";
 // The chosen help topic.
 inline constexpr const char* TOPIC_SELECTED = "#86647C";
 
+// The family wizard: its buttons by role, its family spaces and its form cards.
+inline constexpr const char* LAVENDER = LILAC;          // primary buttons, chosen toggles
+inline constexpr const char* PRESSED = "#DBCCE8";       // every wizard button while pressed
+inline constexpr const char* MINT = "#D8EEEA";          // add buttons
+inline constexpr const char* BLUSH = "#F4DDE4";         // remove and delete buttons
+inline constexpr const char* CAPTION = "#9075A2";       // captions of form cards
+inline constexpr const char* EMBLEM_HOUSE = "#937E99";  // the house of the wizard's emblem
+inline constexpr const char* SPACE_PRESSED = "#F7F1F5"; // a family space while pressed
+// Stripe colours of family spaces 1 to 7: a colour belongs to the position, not the member.
+inline constexpr const char* SLOT_COLOURS[7]{"#EADFF3", "#DDEBD9", "#DAEAF7", "#F8E1D1",
+                                             "#D8EEEA", "#F4DDE4", "#F5EDCF"};
+
 // The looks of guidance levels ("caution", "urgent", "within", "info") and of the "source"
 // link, for details texts and chart bands.
 struct LevelLook
@@ -93,6 +105,15 @@ inline constexpr const char* TOPIC_LIST = "topic-list";             // list of h
 inline constexpr const char* PANEL_TEXT = "panel-text";             // white text, no border
 inline constexpr const char* SETTINGS_PANEL = "settings-panel";     // white, 3-px soft border
 inline constexpr const char* GREY_BOX = "grey-box";                 // grey group, no border
+// The family wizard's flat buttons, all pressed in one colour.
+inline constexpr const char* WIZARD_PRIMARY = "wizard-primary";     // lavender
+inline constexpr const char* WIZARD_SECONDARY = "wizard-secondary"; // help, previous, ...
+inline constexpr const char* WIZARD_ADD = "wizard-add";             // mint
+inline constexpr const char* WIZARD_REMOVE = "wizard-remove";       // blush
+inline constexpr const char* WIZARD_ITEM = "wizard-item";           // white list item
+inline constexpr const char* WIZARD_CHOICE = "wizard-choice";       // white toggle, "chosen"
+inline constexpr const char* FAMILY_SPACE = "family-space";         // a family space's face
+inline constexpr const char* FORM_CARD = "form-card";               // white captioned card
 } // namespace role
 
 // Gives a widget one of the looks above. Call before the widget is first shown.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QApplication>
-#include <QDialog>
 #include <QPointer>
 
 #include <functional>
@@ -9,28 +7,10 @@
 
 #include "app/routes.h"
 #include "backup/backup_store.h"
-#include "common/background.h"
-#include "common/progress.h"
+#include "widgets/progress_window.h"
 #include "widgets/section_page.h"
 
 class QTextEdit;
-
-// The small window shown while a backup operation runs. It holds the modal grab and cannot
-// be closed by the user: neither its close box nor Escape ends it, only `finish`.
-class ProgressWindow : public QDialog
-{
-    Q_OBJECT
-public:
-    ProgressWindow(const QString& title, QWidget* parent);
-    // Shows how far the work has come, in thousandths; the bar moves on its own until then.
-    void set_progress(int permille);
-    int progress() const;
-    void finish();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
-};
 
 // The restore question for a checked archive's manifest. The creation time is shown only
 // when it has the shape YYYY-MM-DDTHH:MM:SS; anything else in that field reads "Unknown".
@@ -61,36 +41,16 @@ public:
     template <typename Operation, typename Completion>
     void work(const QString& title, Operation operation, Completion completion)
     {
-        using T = std::invoke_result_t<Operation>;
-        m_progress = new ProgressWindow(title, this);
-        m_progress->open();
-        // The worker's reports reach the window through the event loop, one per thousandth.
-        QPointer<ProgressWindow> window = m_progress.data();
-        auto reported = [operation = std::move(operation), window]() {
-            const progress::Scope scope([window, last = -1](double fraction) mutable {
-                const int permille = static_cast<int>(fraction * 1000);
-                if (permille == last)
-                    return;
-                last = permille;
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [window, permille] {
-                        if (window)
-                            window->set_progress(permille);
-                    },
-                    Qt::QueuedConnection);
+        m_progress = run_with_progress(
+            this, title, std::move(operation),
+            [this, title, completion](const auto& result) {
+                end_progress();
+                if (result.value)
+                    completion(*result.value);
+                else
+                    show_failure(title, result.error);
+                Q_EMIT operation_finished();
             });
-            return operation();
-        };
-        run_in_background(this, std::move(reported),
-                          [this, title, completion](const BackgroundResult<T>& result) {
-                              end_progress();
-                              if (result.value)
-                                  completion(*result.value);
-                              else
-                                  show_failure(title, result.error);
-                              Q_EMIT operation_finished();
-                          });
     }
 
     ProgressWindow* progress_window() const { return m_progress; }

@@ -1,0 +1,92 @@
+#include "widgets/wrap_button.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "widgets/style.h"
+
+namespace {
+// Room for the style sheet's border and padding around the text.
+constexpr int SIDE = 20;
+constexpr int TOP = 9;
+} // namespace
+
+WrapButton::WrapButton(const QString& text, QWidget* parent, Qt::Alignment alignment,
+                       int wrap_width)
+    : QPushButton(parent), m_label(new QLabel(text, this)), m_wrap_width(wrap_width)
+{
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setWordWrap(true);
+    m_label->setAlignment(alignment | Qt::AlignVCenter);
+    m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_label->setFocusPolicy(Qt::NoFocus);
+    QPalette palette = m_label->palette();
+    palette.setColor(QPalette::WindowText, QColor(QLatin1String(style::INK)));
+    m_label->setPalette(palette);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(SIDE, TOP, SIDE, TOP);
+    layout->addWidget(m_label, 0, (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+    if (m_wrap_width > 0)
+        m_label->setMaximumWidth(m_wrap_width);
+    setAccessibleName(text);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QString WrapButton::label_text() const
+{
+    return m_label->text();
+}
+
+void WrapButton::set_label_text(const QString& text)
+{
+    m_label->setText(text);
+    setAccessibleName(text);
+    updateGeometry();
+}
+
+int WrapButton::text_width(int button_width) const
+{
+    int width = std::max(1, button_width - 2 * SIDE);
+    if (m_wrap_width > 0)
+        width = std::min(width, m_wrap_width);
+    return width;
+}
+
+int WrapButton::heightForWidth(int width) const
+{
+    return m_label->heightForWidth(text_width(width)) + 2 * TOP;
+}
+
+QSize WrapButton::sizeHint() const
+{
+    const QFontMetrics metrics(m_label->font());
+    int natural = 0;
+    for (const QString& line : m_label->text().split(u'\n'))
+        natural = std::max(natural, metrics.horizontalAdvance(line));
+    int width = natural + 2;
+    if (m_wrap_width > 0)
+        width = std::min(width, m_wrap_width);
+    width += 2 * SIDE;
+    return {width, heightForWidth(width)};
+}
+
+QSize WrapButton::minimumSizeHint() const
+{
+    const int width = std::min(sizeHint().width(), 2 * SIDE + 60);
+    return {width, heightForWidth(width)};
+}
+
+void WrapButton::changeEvent(QEvent* event)
+{
+    // The label follows the button's font (text size changes, style sheet polish).
+    if (event->type() == QEvent::FontChange) {
+        m_label->setFont(font());
+        updateGeometry();
+    }
+    QPushButton::changeEvent(event);
+}
