@@ -146,8 +146,8 @@ ProfileDraft::ProfileDraft(const Json& unfinished, const Json& member, QObject* 
             add_entry(list, Json::object());
     }
     const Json* care = source_of(unfinished, member, "care_support");
-    m_care = new DraftEntry(care_support_keys(), care ? (*care)["care_support"] : Json::object(),
-                            this);
+    m_care =
+        new DraftEntry(care_support_keys(), care ? (*care)["care_support"] : Json::object(), this);
     connect(m_care, &DraftEntry::changed, this, &ProfileDraft::changed);
 }
 

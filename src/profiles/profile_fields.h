@@ -39,14 +39,32 @@ inline constexpr std::array<FieldSpec, 7> DOCTOR_FIELDS{{
 
 // The text keys of an unfinished profile, in their stored order: page 1, page 2, then the
 // keys no wizard page shows.
-inline constexpr std::array<const char*, 26> PROFILE_TEXT_KEYS{
-    "name",          "birth_date",       "blood_type",      "sex",
-    "age_group",     "special_needs",    "assistance_needed", "address",
-    "city",          "province_state",   "postal_code",     "phone_number",
-    "health_insurance", "conversion_code", "insurance_expiry", "doctor_name",
-    "doctor_clinic", "doctor_phone",     "doctor_address",  "doctor_city",
-    "doctor_province_state", "doctor_postal_code", "relationship", "pharmacy",
-    "pharmacy_location", "pharmacy_phone"};
+inline constexpr std::array<const char*, 26> PROFILE_TEXT_KEYS{"name",
+                                                               "birth_date",
+                                                               "blood_type",
+                                                               "sex",
+                                                               "age_group",
+                                                               "special_needs",
+                                                               "assistance_needed",
+                                                               "address",
+                                                               "city",
+                                                               "province_state",
+                                                               "postal_code",
+                                                               "phone_number",
+                                                               "health_insurance",
+                                                               "conversion_code",
+                                                               "insurance_expiry",
+                                                               "doctor_name",
+                                                               "doctor_clinic",
+                                                               "doctor_phone",
+                                                               "doctor_address",
+                                                               "doctor_city",
+                                                               "doctor_province_state",
+                                                               "doctor_postal_code",
+                                                               "relationship",
+                                                               "pharmacy",
+                                                               "pharmacy_location",
+                                                               "pharmacy_phone"};
 
 // The contact fields the wizard shows; the other contact keys travel unseen.
 inline constexpr std::array<const char*, 4> CONTACT_VISIBLE_FIELDS{"category", "name",
@@ -58,24 +76,46 @@ inline constexpr std::array<const char*, 6> CONTACT_CATEGORIES{
 inline constexpr std::array<const char*, 5> SEVERITY_CHOICES{"", "Unknown", "Mild", "Moderate",
                                                              "Severe"};
 
-inline constexpr std::array<const char*, 18> COMMON_ALLERGIES{
-    "Adhesive / Tape", "Anesthesia", "Bee / Wasp Stings", "Dairy / Milk", "Dust",
-    "Eggs",            "Fish",       "Latex",             "Medication",   "Mold",
-    "Peanuts",         "Penicillin", "Pollen",            "Shellfish",    "Soy",
-    "Sulfa Drugs",     "Tree Nuts",  "Wheat / Gluten"};
+inline constexpr std::array<const char*, 18> COMMON_ALLERGIES{"Adhesive / Tape",
+                                                              "Anesthesia",
+                                                              "Bee / Wasp Stings",
+                                                              "Dairy / Milk",
+                                                              "Dust",
+                                                              "Eggs",
+                                                              "Fish",
+                                                              "Latex",
+                                                              "Medication",
+                                                              "Mold",
+                                                              "Peanuts",
+                                                              "Penicillin",
+                                                              "Pollen",
+                                                              "Shellfish",
+                                                              "Soy",
+                                                              "Sulfa Drugs",
+                                                              "Tree Nuts",
+                                                              "Wheat / Gluten"};
 
-inline constexpr std::array<const char*, 21> COMMON_CONDITIONS{
-    "Arthritis",          "Asthma",
-    "Atrial Fibrillation", "Cancer",
-    "COPD",               "Dementia / Alzheimer's",
-    "Depression",         "Diabetes - Type 1",
-    "Diabetes - Type 2",  "Epilepsy / Seizure Disorder",
-    "GERD / Acid Reflux", "Heart Disease",
-    "High Blood Pressure", "High Cholesterol",
-    "Kidney Disease",     "Liver Disease",
-    "Migraine",           "Osteoporosis",
-    "Parkinson's Disease", "Sleep Apnea",
-    "Thyroid Condition"};
+inline constexpr std::array<const char*, 21> COMMON_CONDITIONS{"Arthritis",
+                                                               "Asthma",
+                                                               "Atrial Fibrillation",
+                                                               "Cancer",
+                                                               "COPD",
+                                                               "Dementia / Alzheimer's",
+                                                               "Depression",
+                                                               "Diabetes - Type 1",
+                                                               "Diabetes - Type 2",
+                                                               "Epilepsy / Seizure Disorder",
+                                                               "GERD / Acid Reflux",
+                                                               "Heart Disease",
+                                                               "High Blood Pressure",
+                                                               "High Cholesterol",
+                                                               "Kidney Disease",
+                                                               "Liver Disease",
+                                                               "Migraine",
+                                                               "Osteoporosis",
+                                                               "Parkinson's Disease",
+                                                               "Sleep Apnea",
+                                                               "Thyroid Condition"};
 
 inline constexpr std::array<const char*, 31> SPECIALIST_TYPES{
     "",

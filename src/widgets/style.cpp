@@ -156,6 +156,9 @@ QString application_style_sheet(const QString& accent)
                  .arg(QLatin1String(role::SETTINGS_PANEL), QLatin1String(PANEL),
                       QLatin1String(SETTINGS_PANEL_BORDER), QLatin1String(INK),
                       QLatin1String(role::GREY_BOX), QLatin1String(GREY_BOX));
+    // The text of wrapping buttons is a label inside them.
+    sheet += QStringLiteral("WrapButton > QLabel { color: %1; background: transparent; }\n")
+                 .arg(QLatin1String(INK));
     sheet += wizard_button_rules(role::WIZARD_PRIMARY, LAVENDER);
     sheet += wizard_button_rules(role::WIZARD_SECONDARY, SECONDARY);
     sheet += wizard_button_rules(role::WIZARD_ADD, MINT);

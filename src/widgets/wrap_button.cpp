@@ -2,7 +2,7 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QResizeEvent>
 
 #include <algorithm>
 
@@ -23,14 +23,7 @@ WrapButton::WrapButton(const QString& text, QWidget* parent, Qt::Alignment align
     m_label->setAlignment(alignment | Qt::AlignVCenter);
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_label->setFocusPolicy(Qt::NoFocus);
-    QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, QColor(QLatin1String(style::INK)));
-    m_label->setPalette(palette);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(SIDE, TOP, SIDE, TOP);
-    layout->addWidget(m_label, 0, (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
-    if (m_wrap_width > 0)
-        m_label->setMaximumWidth(m_wrap_width);
+    m_alignment = alignment & Qt::AlignHorizontal_Mask;
     setAccessibleName(text);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -47,6 +40,7 @@ void WrapButton::set_label_text(const QString& text)
     m_label->setText(text);
     setAccessibleName(text);
     updateGeometry();
+    place_label();
 }
 
 int WrapButton::text_width(int button_width) const
@@ -81,12 +75,32 @@ QSize WrapButton::minimumSizeHint() const
     return {width, heightForWidth(width)};
 }
 
+void WrapButton::resizeEvent(QResizeEvent* event)
+{
+    QPushButton::resizeEvent(event);
+    place_label();
+}
+
+void WrapButton::place_label()
+{
+    // No layout inside: a layout would answer the height-for-width question in our place.
+    const int width = text_width(this->width());
+    const int height = m_label->heightForWidth(width);
+    int x = SIDE;
+    if (m_alignment & Qt::AlignHCenter)
+        x = (this->width() - width) / 2;
+    else if (m_alignment & Qt::AlignRight)
+        x = this->width() - SIDE - width;
+    m_label->setGeometry(x, std::max(TOP, (this->height() - height) / 2), width, height);
+}
+
 void WrapButton::changeEvent(QEvent* event)
 {
     // The label follows the button's font (text size changes, style sheet polish).
     if (event->type() == QEvent::FontChange) {
         m_label->setFont(font());
         updateGeometry();
+        place_label();
     }
     QPushButton::changeEvent(event);
 }

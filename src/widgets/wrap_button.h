@@ -26,10 +26,13 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     int text_width(int button_width) const;
+    void place_label();
 
     QLabel* m_label;
     int m_wrap_width;
+    Qt::Alignment m_alignment;
 };

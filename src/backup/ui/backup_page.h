@@ -41,16 +41,15 @@ public:
     template <typename Operation, typename Completion>
     void work(const QString& title, Operation operation, Completion completion)
     {
-        m_progress = run_with_progress(
-            this, title, std::move(operation),
-            [this, title, completion](const auto& result) {
-                end_progress();
-                if (result.value)
-                    completion(*result.value);
-                else
-                    show_failure(title, result.error);
-                Q_EMIT operation_finished();
-            });
+        m_progress = run_with_progress(this, title, std::move(operation),
+                                       [this, title, completion](const auto& result) {
+                                           end_progress();
+                                           if (result.value)
+                                               completion(*result.value);
+                                           else
+                                               show_failure(title, result.error);
+                                           Q_EMIT operation_finished();
+                                       });
     }
 
     ProgressWindow* progress_window() const { return m_progress; }

@@ -87,28 +87,6 @@ bool name_matches(const QString& name, const QString& choice)
     return fold_case(name.trimmed()) == fold_case(choice);
 }
 
-// Keeps the choice column min(600, max(240, width - 190)) wide as the row resizes.
-class ChoiceColumn : public QObject
-{
-public:
-    ChoiceColumn(QWidget* row, QGridLayout* grid) : QObject(row), m_grid(grid)
-    {
-        row->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize) {
-            const int width = static_cast<QWidget*>(watched)->width();
-            m_grid->setColumnMinimumWidth(0, std::min(600, std::max(240, width - 190)));
-        }
-        return false;
-    }
-
-private:
-    QGridLayout* m_grid;
-};
-
 } // namespace
 
 void FamilyWizard::show_twin_page(Twin twin)
@@ -124,7 +102,9 @@ void FamilyWizard::show_twin_page(Twin twin)
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(16);
     grid->setColumnStretch(1, 1);
-    new ChoiceColumn(row, grid);
+    follow_width([grid](int width) {
+        grid->setColumnMinimumWidth(0, std::min(600, std::max(240, width - 190)));
+    });
 
     auto* choices = new QFrame(row);
     choices->setObjectName(QStringLiteral("choiceCard"));
@@ -149,7 +129,8 @@ void FamilyWizard::show_twin_page(Twin twin)
         toggle->setMinimumWidth(70);
         toggle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         style::set_role(toggle, style::role::WIZARD_CHOICE);
-        connect(toggle, &QPushButton::clicked, this, [this, twin, name] { toggle_choice(twin, name); });
+        connect(toggle, &QPushButton::clicked, this,
+                [this, twin, name] { toggle_choice(twin, name); });
         buttons->addWidget(toggle, position / 3, position % 3);
         m_choice_buttons.insert(name, toggle);
         ++position;
@@ -290,6 +271,7 @@ void FamilyWizard::open_treatment(Twin twin, DraftEntry* entry)
         m_save_status);
     dialog->setObjectName(QStringLiteral("treatmentDialog"));
     m_dialog = dialog;
+    connect(dialog, &WizardDialog::closed, this, [this] { m_dialog = nullptr; });
     QWidget* form = dialog->form()->parentWidget();
     QWidget* name_field = nullptr;
     QWidget* reaction_field = nullptr;
@@ -402,10 +384,11 @@ void FamilyWizard::show_support_page()
         style::style_label(text, 12);
         text->setWordWrap(true);
         text->setMinimumWidth(95);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         text->setBuddy(tick);
         form::on_click(text, [tick] { tick->toggle(); });
         cell_row->addWidget(tick, 0, Qt::AlignTop);
-        cell_row->addWidget(text, 1);
+        cell_row->addWidget(text, 1, Qt::AlignTop);
         grid->addWidget(cell, position / 2, position % 2);
         if (!first)
             first = tick;
@@ -416,8 +399,8 @@ void FamilyWizard::show_support_page()
     auto* notes = form::text_area(care->text("notes"), card, 5, 30);
     notes->setObjectName(QStringLiteral("care_notesField"));
     notes->setFont(style::font(12));
-    auto* notes_caption = new QLabel(QStringLiteral("Care instructions / Equipment / Additional notes"),
-                                     card);
+    auto* notes_caption =
+        new QLabel(QStringLiteral("Care instructions / Equipment / Additional notes"), card);
     style::style_label(notes_caption, 12, true);
     notes_caption->setBuddy(notes);
     notes->setAccessibleName(notes_caption->text());

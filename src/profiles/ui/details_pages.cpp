@@ -3,11 +3,11 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QPointer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -52,36 +52,12 @@ QString field_name(const char* key)
     return QString::fromLatin1(key) + QStringLiteral("Field");
 }
 
-// Keeps columns 0 and 1 of a two-column area equally wide, half the area each (200 to 520 px).
-class HalfColumns : public QObject
-{
-public:
-    HalfColumns(QWidget* area, QGridLayout* grid) : QObject(area), m_grid(grid)
-    {
-        area->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize) {
-            const int width = static_cast<QWidget*>(watched)->width();
-            const int half = std::min(520, std::max(200, (width - m_grid->horizontalSpacing()) / 2));
-            m_grid->setColumnMinimumWidth(0, half);
-            m_grid->setColumnMinimumWidth(1, half);
-        }
-        return false;
-    }
-
-private:
-    QGridLayout* m_grid;
-};
-
 } // namespace
 
 void FamilyWizard::show_details()
 {
-    const QString title = m_edit_id ? QStringLiteral("Edit family member")
-                                    : QStringLiteral("Family setup wizard");
+    const QString title =
+        m_edit_id ? QStringLiteral("Edit family member") : QStringLiteral("Family setup wizard");
     if (!enter_page(Page::Details, title, wizard_pages::help(Page::Details)))
         return;
     add_profile_actions();
@@ -144,7 +120,7 @@ QVBoxLayout* FamilyWizard::page_column(double status_points)
 
 QGroupBox* FamilyWizard::form_card(QWidget* parent, const QString& caption, double points)
 {
-    auto* card = new QGroupBox(caption, parent);
+    auto* card = new QGroupBox(style::button_text(caption), parent);
     card->setFont(style::font(points, true));
     style::set_role(card, style::role::FORM_CARD);
     return card;
@@ -159,7 +135,12 @@ void FamilyWizard::build_form_page(const char* heading, double heading_points,
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(20);
     grid->setColumnStretch(2, 1);
-    new HalfColumns(area, grid);
+    // Columns 0 and 1 are equally wide, half the visible width each (200 to 520 px).
+    follow_width([grid](int width) {
+        const int half = std::min(520, std::max(200, (width - grid->horizontalSpacing()) / 2));
+        grid->setColumnMinimumWidth(0, half);
+        grid->setColumnMinimumWidth(1, half);
+    });
     column->addWidget(area);
     column->addStretch(1);
 
@@ -187,8 +168,8 @@ void FamilyWizard::build_form_page(const char* heading, double heading_points,
     else
         render_specialists();
 
-    if (QWidget* first = m_inputs.value(first_page ? QStringLiteral("name")
-                                                   : QStringLiteral("doctor_name")))
+    if (QWidget* first =
+            m_inputs.value(first_page ? QStringLiteral("name") : QStringLiteral("doctor_name")))
         first->setFocus(Qt::OtherFocusReason);
 }
 
@@ -230,8 +211,8 @@ void FamilyWizard::make_fields(QGroupBox* card, std::span<const FieldSpec> field
         } else if (key == "sex") {
             input = form::choice_box(value, card, wizard_pages::choices(SEX_OPTIONS), true, 10, 12);
         } else if (key == "age_group") {
-            input =
-                form::choice_box(value, card, wizard_pages::choices(AGE_GROUP_OPTIONS), true, 10, 12);
+            input = form::choice_box(value, card, wizard_pages::choices(AGE_GROUP_OPTIONS), true,
+                                     10, 12);
         } else if (key == "doctor_clinic") {
             input = clinic_picker(card, value);
         } else if (key == "province_state" || key == "doctor_province_state") {
@@ -245,8 +226,8 @@ void FamilyWizard::make_fields(QGroupBox* card, std::span<const FieldSpec> field
         if (!focus_target)
             focus_target = input;
         focus_target->setObjectName(field_name(field.key));
-        column->addWidget(form::label(key == "name" ? label + QStringLiteral(" *") : label,
-                                      focus_target, card));
+        column->addWidget(
+            form::label(key == "name" ? label + QStringLiteral(" *") : label, focus_target, card));
         column->addWidget(input);
         m_inputs.insert(QString::fromLatin1(field.key), focus_target);
     }
@@ -409,9 +390,8 @@ void FamilyWizard::render_contacts()
                     true, 10, 12);
             } else if (name == "relationship") {
                 input = form::choice_box(
-                    value, card,
-                    wizard_pages::with_current(CONTACT_RELATIONSHIPS, value->value()), false, 14,
-                    12);
+                    value, card, wizard_pages::with_current(CONTACT_RELATIONSHIPS, value->value()),
+                    false, 14, 12);
             } else {
                 auto* line = form::line_edit(value, card);
                 if (name == "phone") {
@@ -427,7 +407,8 @@ void FamilyWizard::render_contacts()
                 input = line;
             }
             input->setObjectName(QStringLiteral("contact_%1Field").arg(QLatin1String(key)));
-            column->addWidget(form::label(wizard_pages::label_of(CONTACT_FIELDS, key), input, card));
+            column->addWidget(
+                form::label(wizard_pages::label_of(CONTACT_FIELDS, key), input, card));
             column->addWidget(input);
         }
         column->addSpacing(6);
@@ -453,7 +434,8 @@ void FamilyWizard::add_contact()
     m_draft->append(ProfileDraft::List::Contacts);
     render_contacts();
     const auto count = m_draft->entries(ProfileDraft::List::Contacts).size();
-    QPointer<QWidget> card = body()->findChild<QWidget*>(QStringLiteral("contactCard%1").arg(count));
+    QPointer<QWidget> card =
+        body()->findChild<QWidget*>(QStringLiteral("contactCard%1").arg(count));
     // Once the layout has settled, bring the new card's name near the top and type there.
     QTimer::singleShot(0, this, [this, card] {
         if (!card)
@@ -473,8 +455,9 @@ void FamilyWizard::remove_contact(DraftEntry* entry)
     if (!m_draft)
         return;
     if (!entry->blank() &&
-        !boxes::ask_yes_no(window(), QStringLiteral("Remove contact"),
-                           QStringLiteral("Remove this contact's details from this family member?")))
+        !boxes::ask_yes_no(
+            window(), QStringLiteral("Remove contact"),
+            QStringLiteral("Remove this contact's details from this family member?")))
         return;
     // The card holding the button goes after the click has finished with it.
     m_draft->remove(ProfileDraft::List::Contacts, entry);
@@ -542,6 +525,7 @@ void FamilyWizard::open_specialist(DraftEntry* entry)
         m_save_status);
     dialog->setObjectName(QStringLiteral("specialistDialog"));
     m_dialog = dialog;
+    connect(dialog, &WizardDialog::closed, this, [this] { m_dialog = nullptr; });
     QWidget* form = dialog->form()->parentWidget();
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(16);

@@ -139,7 +139,7 @@ FamilyWizard::FamilyWizard(const SectionContext& context, QWidget* parent)
     m_scroller->setObjectName(QStringLiteral("wizardBody"));
     m_scroller->setWidgetResizable(true);
     m_scroller->setFrameShape(QFrame::NoFrame);
-    m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroller->verticalScrollBar()->setSingleStep(SCROLL_UNIT);
     style::set_role(m_scroller, style::role::PAGE);
     row->addWidget(m_scroller, 1);
@@ -253,8 +253,8 @@ WrapButton* FamilyWizard::page_action(const QString& text, std::function<void()>
     style::set_role(made, role ? role : style::role::WIZARD_PRIMARY);
     connect(made, &QPushButton::clicked, this, std::move(command));
     // Help stays last; the stretch after it keeps the actions at the top.
-    const int at = m_help_button ? m_rail_layout->indexOf(m_help_button)
-                                 : m_rail_layout->count() - 1;
+    const int at =
+        m_help_button ? m_rail_layout->indexOf(m_help_button) : m_rail_layout->count() - 1;
     m_rail_layout->insertWidget(at, made);
     return made;
 }
@@ -268,6 +268,7 @@ void FamilyWizard::clear(const QString& title, const QString& help)
     m_choice_buttons.clear();
     m_side_column = nullptr;
     m_twin_list = nullptr;
+    m_width_follower = nullptr;
 
     // The old page goes after the event that asked for the new one has finished with it.
     auto discard = [](QWidget* old) {
@@ -321,8 +322,24 @@ void FamilyWizard::show_error(const QString& text)
     boxes::show_error(window(), FAMILY_MEMBERS, text);
 }
 
+void FamilyWizard::follow_width(std::function<void(int width)> apply)
+{
+    m_width_follower = std::move(apply);
+    m_width_follower(usable_width());
+}
+
+int FamilyWizard::usable_width() const
+{
+    // The body column's side margins.
+    return m_scroller->viewport()->width() - 40;
+}
+
 bool FamilyWizard::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize && watched == m_scroller->viewport() && m_width_follower) {
+        m_width_follower(usable_width());
+        return false;
+    }
     if (event->type() == QEvent::Wheel && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         if (widget == this || isAncestorOf(widget))
@@ -477,7 +494,8 @@ void FamilyWizard::draw_family(const Json& members, const std::map<QString, Json
     column->setSpacing(14);
     if (count >= MAX_MEMBERS) {
         auto* full = new QLabel(
-            QStringLiteral("All seven profiles are in use. Select a profile to update its details."),
+            QStringLiteral(
+                "All seven profiles are in use. Select a profile to update its details."),
             content);
         full->setObjectName(QStringLiteral("allInUse"));
         style::style_label(full, 12, false, style::BODY_TEXT);
@@ -522,10 +540,10 @@ void FamilyWizard::draw_family(const Json& members, const std::map<QString, Json
         open->setFont(style::font(12, true));
         open->setCursor(Qt::PointingHandCursor);
         open->setAutoDefault(false);
-        open->setAccessibleName(QStringLiteral("Family space %1: %2")
-                                    .arg(i + 1)
-                                    .arg(QString(label).replace(QStringLiteral("\n\n"),
-                                                                QStringLiteral(", "))));
+        open->setAccessibleName(
+            QStringLiteral("Family space %1: %2")
+                .arg(i + 1)
+                .arg(QString(label).replace(QStringLiteral("\n\n"), QStringLiteral(", "))));
         open->setMinimumHeight(QFontMetrics(open->font()).lineSpacing() * 5 + 18);
         style::set_role(open, style::role::FAMILY_SPACE);
         const std::optional<Json> chosen =
@@ -758,14 +776,16 @@ void FamilyWizard::review()
                                    "any section, then choose Save changes to save the profile.")))
         return;
     const char* secondary = style::role::WIZARD_SECONDARY;
-    page_action(QStringLiteral("Edit Personal Information"), [this] { show_details(); }, secondary);
-    page_action(QStringLiteral("Edit Doctors & Specialists"), [this] { show_care_page(); },
-                secondary);
-    page_action(QStringLiteral("Edit Allergies"), [this] { show_allergies_page(); }, secondary);
-    page_action(QStringLiteral("Edit Medical Conditions"), [this] { show_conditions_page(); },
-                secondary);
-    page_action(QStringLiteral("Edit Care & Support Needs"), [this] { show_support_page(); },
-                secondary);
+    page_action(
+        QStringLiteral("Edit Personal Information"), [this] { show_details(); }, secondary);
+    page_action(
+        QStringLiteral("Edit Doctors & Specialists"), [this] { show_care_page(); }, secondary);
+    page_action(
+        QStringLiteral("Edit Allergies"), [this] { show_allergies_page(); }, secondary);
+    page_action(
+        QStringLiteral("Edit Medical Conditions"), [this] { show_conditions_page(); }, secondary);
+    page_action(
+        QStringLiteral("Edit Care & Support Needs"), [this] { show_support_page(); }, secondary);
     page_action(QStringLiteral("Save changes"), [this] { save(); });
     build_review();
 }

@@ -123,6 +123,7 @@ private:
     void add_status_line(QBoxLayout* layout, double points = 11);
     void show_error(const QString& text);
     bool scroll_by_wheel(QWheelEvent* event);
+    int usable_width() const;
     // A guarded page builder: stores first and stays put when that fails.
     bool enter_page(Page page, const QString& title, const QString& help);
     void add_profile_actions();
@@ -139,6 +140,10 @@ private:
     ChoiceCombobox* clinic_picker(QWidget* parent, ObservedText* value);
     void format_on_leaving(QLineEdit* field, const char* key);
     void format_field(const char* key);
+    // Calls `apply` with the body's usable width now and whenever it changes, for the page
+    // on show. Measured on the visible area: the content itself never shrinks below what the
+    // last call asked for.
+    void follow_width(std::function<void(int width)> apply);
     // The body's column with the status line at its top.
     QVBoxLayout* page_column(double status_points = 11);
     QGroupBox* form_card(QWidget* parent, const QString& caption, double points);
@@ -189,4 +194,5 @@ private:
     QVBoxLayout* m_side_column = nullptr; // contacts or specialists
     QVBoxLayout* m_twin_list = nullptr;
     QHash<QString, WrapButton*> m_choice_buttons;
+    std::function<void(int width)> m_width_follower;
 };

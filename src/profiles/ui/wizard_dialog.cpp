@@ -126,7 +126,9 @@ void WizardDialog::closeEvent(QCloseEvent* event)
 {
     if (m_closing || may_close(true)) {
         m_closing = true;
-        QDialog::closeEvent(event);
+        // Not QDialog's: that would reject() once more.
+        QWidget::closeEvent(event);
+        Q_EMIT closed();
         return;
     }
     event->ignore();

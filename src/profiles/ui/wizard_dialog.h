@@ -41,6 +41,10 @@ public:
     // Closes without storing (the entry was removed and stored).
     void close_now();
 
+Q_SIGNALS:
+    // The window closed (it deletes itself).
+    void closed();
+
 protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
