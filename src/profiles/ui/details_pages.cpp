@@ -2,6 +2,7 @@
 // family doctor with the specialists beside it.
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -443,7 +444,9 @@ void FamilyWizard::add_contact()
         auto* name = card->findChild<QLineEdit*>(QStringLiteral("contact_nameField"));
         if (!name)
             return;
-        body()->layout()->activate();
+        // The scroll region follows the new card only once the layouts have answered.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const int offset = name->mapTo(body(), QPoint(0, 0)).y();
         m_scroller->verticalScrollBar()->setValue(std::max(0, offset - 60));
         name->setFocus(Qt::OtherFocusReason);

@@ -139,6 +139,7 @@ FamilyWizard::FamilyWizard(const SectionContext& context, QWidget* parent)
     m_scroller->setObjectName(QStringLiteral("wizardBody"));
     m_scroller->setWidgetResizable(true);
     m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setFocusPolicy(Qt::NoFocus);
     m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroller->verticalScrollBar()->setSingleStep(SCROLL_UNIT);
     style::set_role(m_scroller, style::role::PAGE);
