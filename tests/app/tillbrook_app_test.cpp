@@ -119,7 +119,7 @@ TEST_F(TillbrookAppTest, RoutesEveryTitle)
         const char* heading;
     };
     const Case cases[] = {
-        {"Family Members", "Family Members — Tillbrook PHR", "Family Members"},
+        {"Family Members", "Family Members — Tillbrook PHR", "Family Profiles"},
         {"Contacts", "Contacts — Tillbrook PHR", "Contacts"},
         {"Doctors & Providers", "Contacts — Tillbrook PHR", "Contacts"},
         {"Appointments", "Appointments — Tillbrook PHR", "Appointments"},
@@ -147,15 +147,11 @@ TEST_F(TillbrookAppTest, RoutesEveryTitle)
         EXPECT_EQ(section_heading(app), QString::fromUtf8(c.heading));
         // Sections still to come say so.
         auto* note = app.current_section()->findChild<QLabel*>(QStringLiteral("placeholderNote"));
-        const bool built = QStringList{"Contacts",
-                                       "Appointments",
-                                       "Vitals & Tracking",
-                                       "Medications",
-                                       "Medical Records & Reports",
-                                       "Backup & Restore",
-                                       "Help & Support",
-                                       "Settings & Preferences"}
-                               .contains(c.heading);
+        const bool built =
+            QStringList{"Family Profiles",   "Contacts",       "Appointments",
+                        "Vitals & Tracking", "Medications",    "Medical Records & Reports",
+                        "Backup & Restore",  "Help & Support", "Settings & Preferences"}
+                .contains(c.heading);
         ASSERT_EQ(note == nullptr, built);
         if (note) {
             EXPECT_EQ(note->text(), QStringLiteral("We will build this page next."));
@@ -221,8 +217,11 @@ TEST_F(TillbrookAppTest, EveryCardOpensItsSectionAndCloseBoxReturns)
         ASSERT_NE(app.current_section(), nullptr);
         const bool settings =
             card->destination() == u"Weather" || card->destination() == u"Settings";
-        EXPECT_EQ(section_heading(app),
-                  settings ? QStringLiteral("Settings & Preferences") : card->destination());
+        // The family spaces are headed by what they show.
+        const bool family = card->destination() == u"Family Members";
+        EXPECT_EQ(section_heading(app), settings ? QStringLiteral("Settings & Preferences")
+                                        : family ? QStringLiteral("Family Profiles")
+                                                 : card->destination());
         app.close();
         flush_deletions();
         EXPECT_EQ(app.current_section(), nullptr);
