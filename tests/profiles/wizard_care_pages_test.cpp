@@ -553,6 +553,53 @@ TEST_P(WizardCareTwinTest, RemoveWhenStoringFailsPutsTheEntryBackAtTheEnd)
     EXPECT_EQ(stored_names(), QStringList{c.other});
 }
 
+TEST_P(WizardCareTwinTest, EscapeAndTheCloseBoxStoreLikeDone)
+{
+    const TwinCase& c = GetParam();
+    struct Way
+    {
+        const char* name;
+        std::function<void(QDialog*)> leave;
+    };
+    const Way ways[] = {
+        {"Escape", [](QDialog* open) { QTest::keyClick(open, Qt::Key_Escape); }},
+        {"close box", [](QDialog* open) { open->close(); }},
+    };
+    start_new();
+    show_twin();
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        click(choice(QString::fromUtf8(c.choice)));
+        ASSERT_NE(dialog(), nullptr);
+        QLineEdit* notes = dialog_line(QStringLiteral("treatment_notesField"));
+        notes->clear();
+        QTest::keyClicks(notes, QString::fromUtf8(way.name));
+
+        // While storing fails, leaving is the user's choice: "No" keeps the dialog.
+        refuse_drafts(true);
+        {
+            MessageBoxScript boxes({false});
+            way.leave(dialog());
+            settle();
+            ASSERT_EQ(boxes.shown.size(), 2u);
+            EXPECT_EQ(boxes.shown[0].kind, Kind::Error);
+            EXPECT_EQ(boxes.shown[1].kind, Kind::Question);
+        }
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_EQ(dialog_line(QStringLiteral("treatment_notesField"))->text(), way.name);
+
+        refuse_drafts(false);
+        {
+            MessageBoxScript boxes;
+            way.leave(dialog());
+            settle();
+            EXPECT_TRUE(boxes.shown.empty());
+        }
+        EXPECT_EQ(dialog(), nullptr);
+        EXPECT_EQ(stored_draft()[ProfileDraft::json_key(c.list)][0]["notes"], way.name);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WizardCare, WizardCareTwinTest, ::testing::ValuesIn(TWINS),
                          [](const ::testing::TestParamInfo<TwinCase>& info) {
                              return std::string(info.param.name);
@@ -762,6 +809,26 @@ TEST_F(WizardCareContactsTest, RelationshipTypedThroughAddNewIsStoredAndOfferedN
     EXPECT_EQ(relationship->currentText(), QStringLiteral("Godmother"));
 }
 
+TEST_F(WizardCareContactsTest, StoredTextsOutsideTheListsAreOfferedLast)
+{
+    family->save({{"name", "Ada"},
+                  {"contacts", {{{"category", "Pharmacist"}, {"relationship", "Godmother"}}}}});
+    start_member(0);
+    auto* category = in_card<ChoiceCombobox>(1, "category");
+    auto* relationship = in_card<ChoiceCombobox>(1, "relationship");
+    ASSERT_NE(category, nullptr);
+    ASSERT_NE(relationship, nullptr);
+    EXPECT_EQ(category->values(), (QStringList{"", "Emergency contact", "Personal contact",
+                                               "Doctor", "Specialist", "Caregiver", "Pharmacist"}));
+    EXPECT_EQ(category->currentText(), QStringLiteral("Pharmacist"));
+    EXPECT_EQ(relationship->values().last(), QStringLiteral("Godmother"));
+    EXPECT_EQ(relationship->currentText(), QStringLiteral("Godmother"));
+    // Choosing from the read-only list writes the choice.
+    choose_row(category, 1);
+    EXPECT_EQ(wizard->draft()->entries(List::Contacts)[0]->value("category"),
+              QStringLiteral("Emergency contact"));
+}
+
 TEST_F(WizardCareContactsTest, PhoneIsFormattedOnLeavingTheField)
 {
     start_new();
@@ -890,6 +957,11 @@ TEST_F(WizardCareSpecialistsTest, DoneFormatsPhoneAndPostalCodeBeforeStoring)
     show_care();
     type_new_specialist(QStringLiteral("Dr. Hale"), QStringLiteral("4165550123"),
                         QStringLiteral("m5v3l9"));
+    // Leaving the phone field already formats it; the postal code waits for "Done".
+    field("phone")->setFocus();
+    field("city")->setFocus();
+    EXPECT_EQ(field("phone")->text(), QStringLiteral("(416) 555-0123"));
+    EXPECT_EQ(field("postal_code")->text(), QStringLiteral("m5v3l9"));
     ASSERT_TRUE(press_done());
     const DraftEntry* hale = wizard->draft()->entries(List::Specialists).first();
     EXPECT_EQ(hale->value("phone"), QStringLiteral("(416) 555-0123"));
