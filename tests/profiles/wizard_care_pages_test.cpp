@@ -1109,6 +1109,52 @@ TEST_F(WizardCareTest, CareChecksStoreYesOrEmptyTextAndNotesAreKept)
 
     click(wheelchair);
     EXPECT_TRUE(eventually([&] { return stored_draft()["care_support"]["wheelchair"] == ""; }));
+
+    // The wrapping text beside a box ticks it too.
+    auto* walker = in_body<QCheckBox>(QStringLiteral("care_walkerField"));
+    auto* walker_text = walker->parentWidget()->findChild<QLabel*>();
+    ASSERT_NE(walker_text, nullptr);
+    EXPECT_EQ(walker_text->text(), QStringLiteral("Uses walker"));
+    QTest::mouseClick(walker_text, Qt::LeftButton);
+    EXPECT_TRUE(walker->isChecked());
+    EXPECT_EQ(wizard->draft()->care_support()->value("walker"), QStringLiteral("Yes"));
+}
+
+TEST_F(WizardCareTest, OpeningAPageWhenStoringFailsStaysOnThePage)
+{
+    struct Case
+    {
+        const char* name;
+        void (FamilyWizard::*show)();
+        Page from;
+    };
+    const Case cases[] = {
+        {"allergies", &FamilyWizard::show_allergies_page, Page::Care},
+        {"conditions", &FamilyWizard::show_conditions_page, Page::Allergies},
+        {"care and support", &FamilyWizard::show_support_page, Page::Conditions},
+    };
+    start_new();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.from == Page::Care)
+            wizard->show_care_page();
+        else if (c.from == Page::Allergies)
+            wizard->show_allergies_page();
+        else
+            wizard->show_conditions_page();
+        settle();
+        ASSERT_EQ(wizard->current_page(), c.from);
+        wizard->draft()->text("name")->set(QString::fromUtf8(c.name));
+        refuse_drafts(true);
+        {
+            MessageBoxScript boxes;
+            (wizard.get()->*c.show)();
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Family Members"));
+        }
+        EXPECT_EQ(wizard->current_page(), c.from);
+        refuse_drafts(false);
+    }
 }
 
 // ---- Medications, carried through without a page ----------------------------------------
@@ -1151,6 +1197,52 @@ TEST_F(WizardCareTest, NewProfileSavedWithoutMedicationsStoresOneEmptyEntry)
     const Json saved = family->members();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]["medications"], Json::array({blank_record(MEDICATION_FIELDS)}));
+}
+
+TEST_F(WizardCareTest, MedicationsAndPharmacyTravelInTheUnfinishedEntryAsTyped)
+{
+    start_new();
+    in_body<QLineEdit>(QStringLiteral("nameField"))->setText(QStringLiteral(" Bo "));
+    ASSERT_TRUE(eventually([&] { return !stored_draft().is_null(); }));
+    const Json stored = stored_draft();
+    EXPECT_EQ(stored["name"], " Bo ");
+    EXPECT_EQ(stored["medications"], Json::array({blank_record(MEDICATION_FIELDS)}));
+    for (const char* key : {"pharmacy", "pharmacy_location", "pharmacy_phone"})
+        EXPECT_EQ(stored[key], "") << key;
+}
+
+TEST_F(WizardCareTest, MedicationAddedToTheUnfinishedNewProfileIsSaved)
+{
+    Json aspirin = blank_record(MEDICATION_FIELDS);
+    aspirin["name"] = "Aspirin";
+    aspirin["start_date"] = "2026-01-05";
+    family->save_draft(QStringLiteral("new"), {{"name", "Bo"}, {"medications", {aspirin}}});
+    start_new();
+    review_and_save();
+    const Json saved = family->members();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0]["medications"], Json::array({aspirin}));
+}
+
+TEST_F(WizardCareTest, MedicationThatBreaksTheRulesBlocksTheReview)
+{
+    Json medication = blank_record(MEDICATION_FIELDS);
+    medication["name"] = "Aspirin";
+    medication["refills"] = "two";
+    family->save_draft(QStringLiteral("new"), {{"name", "Bo"}, {"medications", {medication}}});
+    start_new();
+    {
+        MessageBoxScript boxes;
+        wizard->review();
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Please check the details"));
+        EXPECT_TRUE(boxes.shown[0].text.startsWith(
+            QStringLiteral("Refills remaining must be a whole number, such as 0, 1, or 2, or "
+                           "left blank if unknown.")))
+            << u8(boxes.shown[0].text);
+    }
+    EXPECT_EQ(wizard->current_page(), Page::Details);
+    EXPECT_TRUE(family->members().empty());
 }
 
 TEST_F(WizardCareTest, PharmacyDetailsAreSavedWithThePhoneFormatted)
