@@ -600,6 +600,30 @@ TEST_P(WizardCareTwinTest, EscapeAndTheCloseBoxStoreLikeDone)
     }
 }
 
+TEST_P(WizardCareTwinTest, ClosingAnywayWhileStoringFailsStillListsWhatWasTyped)
+{
+    const TwinCase& c = GetParam();
+    start_new();
+    show_twin();
+    click(in_body<WrapButton>(QStringLiteral("addUnlistedButton")));
+    ASSERT_NE(dialog(), nullptr);
+    QTest::keyClicks(dialog_line(QStringLiteral("treatment_nameField")), QStringLiteral("Kiwi"));
+    refuse_drafts(true);
+    {
+        MessageBoxScript boxes({true});
+        QTest::keyClick(dialog(), Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(boxes.shown.size(), 2u);
+    }
+    ASSERT_EQ(dialog(), nullptr);
+    // The working copy still holds it, so the page must show it.
+    EXPECT_EQ(draft_names(c.list), QStringList{"Kiwi"});
+    EXPECT_EQ(entry_lines(),
+              QStringList{details_line(QStringLiteral("Kiwi"),
+                                       QStringLiteral("Treatment not entered yet."))});
+    EXPECT_EQ(wizard->save_status(), FAILED_STATUS);
+}
+
 INSTANTIATE_TEST_SUITE_P(WizardCare, WizardCareTwinTest, ::testing::ValuesIn(TWINS),
                          [](const ::testing::TestParamInfo<TwinCase>& info) {
                              return std::string(info.param.name);
@@ -995,6 +1019,22 @@ TEST_F(WizardCareSpecialistsTest, DoneWhenStoringFailsStaysOpenWithTheFormattedT
     refuse_drafts(false);
     ASSERT_TRUE(press_done());
     EXPECT_EQ(stored_draft()["specialists"][0]["name"], "Dr. Hale");
+}
+
+TEST_F(WizardCareSpecialistsTest, ClosingAnywayWhileStoringFailsStillListsWhatWasTyped)
+{
+    start_new();
+    show_care();
+    type_new_specialist(QStringLiteral("Dr. Hale"), QString(), QString());
+    refuse_drafts(true);
+    {
+        MessageBoxScript boxes({true});
+        dialog()->close();
+        settle();
+        EXPECT_EQ(boxes.shown.size(), 2u);
+    }
+    ASSERT_EQ(dialog(), nullptr);
+    EXPECT_EQ(specialist_lines(), QStringList{QStringLiteral("Dr. Hale\nClick to view or edit")});
 }
 
 TEST_F(WizardCareSpecialistsTest, RemoveSpecialistAsksAndPutsTheEntryBackWhenStoringFails)
