@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -343,6 +345,7 @@ TEST_P(WizardCareTwinTest, ChoosingACommonItemFillsOneEntryTicksItAndOpensItsDia
     EXPECT_EQ(dialog()->objectName(), QStringLiteral("treatmentDialog"));
     EXPECT_EQ(dialog()->windowTitle(), QString::fromUtf8(c.dialog_title));
     EXPECT_TRUE(dialog()->isModal());
+    EXPECT_EQ(dialog()->width(), 560);
     EXPECT_EQ(dialog_line(QStringLiteral("treatment_nameField"))->text(), c.choice);
     // The name is there already: typing starts at what happens.
     QLineEdit* reaction = dialog_line(QStringLiteral("treatment_reactionField"));
@@ -488,7 +491,11 @@ TEST_P(WizardCareTwinTest, DoneWhenStoringFailsKeepsTheDialogWithEverythingTyped
     QTest::keyClicks(dialog_line(QStringLiteral("treatment_reactionField")),
                      QStringLiteral("Wheezing"));
     auto* treatment = in_dialog<QPlainTextEdit>(QStringLiteral("treatment_treatmentField"));
+    treatment->setFocus();
     QTest::keyClicks(treatment, QStringLiteral("Inhaler, then call 911"));
+    // Tab moves on to the dosage instead of typing a tab.
+    QTest::keyClick(treatment, Qt::Key_Tab);
+    EXPECT_EQ(dialog()->focusWidget(), dialog_line(QStringLiteral("treatment_dosageField")));
 
     refuse_drafts(true);
     {
@@ -804,6 +811,22 @@ TEST_F(WizardCareContactsTest, AddAnotherContactAppendsABlankCardAndFocusesItsNa
     EXPECT_TRUE(eventually([&] { return stored_draft()["contacts"].size() == 2u; }));
 }
 
+TEST_F(WizardCareContactsTest, AddingOnALongPageScrollsTheNewCardIntoView)
+{
+    start_new();
+    for (int added = 0; added < 5; ++added)
+        click(in_body<WrapButton>(QStringLiteral("addContactButton")));
+    settle();
+    QLineEdit* name = in_card<QLineEdit>(6, "name");
+    ASSERT_NE(name, nullptr);
+    QWidget* view = wizard->scroller()->viewport();
+    EXPECT_GT(wizard->scroller()->verticalScrollBar()->value(), 0);
+    const int top = name->mapTo(view, QPoint(0, 0)).y();
+    EXPECT_GE(top, 0);
+    EXPECT_LE(top + name->height(), view->height());
+    EXPECT_TRUE(eventually([&] { return wizard->focusWidget() == name; }));
+}
+
 TEST_F(WizardCareContactsTest, RelationshipTypedThroughAddNewIsStoredAndOfferedNextTime)
 {
     start_new();
@@ -915,6 +938,7 @@ protected:
         click(in_body<WrapButton>(QStringLiteral("addSpecialistButton")));
         ASSERT_NE(dialog(), nullptr);
         ASSERT_EQ(dialog()->objectName(), QStringLiteral("specialistDialog"));
+        EXPECT_EQ(dialog()->width(), 620);
         QTest::keyClicks(field("name"), name);
         QTest::keyClicks(field("phone"), phone);
         QTest::keyClicks(field("postal_code"), postal);
