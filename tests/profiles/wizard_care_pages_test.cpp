@@ -340,6 +340,22 @@ TEST_P(WizardCareTwinTest, ChoosingACommonItemFillsOneEntryTicksItAndOpensItsDia
     EXPECT_TRUE(ticked().isEmpty());
     ASSERT_EQ(wizard->draft()->entries(c.list).size(), c.entries_of_new);
 
+    // The choices, in list order, three to a row.
+    const QList<WrapButton*> buttons = choice_buttons();
+    EXPECT_EQ(labels(buttons), c.twin == Twin::Allergies
+                                   ? wizard_pages::choices(COMMON_ALLERGIES)
+                                   : wizard_pages::choices(COMMON_CONDITIONS));
+    for (qsizetype i = 1; i < buttons.size(); ++i) {
+        const QRect before = buttons[i - 1]->geometry(), here = buttons[i]->geometry();
+        if (i % 3 == 0) {
+            EXPECT_GT(here.top(), before.top()) << i;
+            EXPECT_EQ(here.left(), buttons[i - 3]->geometry().left()) << i;
+        } else {
+            EXPECT_EQ(here.top(), before.top()) << i;
+            EXPECT_GT(here.left(), before.right()) << i;
+        }
+    }
+
     click(choice(QString::fromUtf8(c.choice)));
     ASSERT_NE(dialog(), nullptr);
     EXPECT_EQ(dialog()->objectName(), QStringLiteral("treatmentDialog"));
