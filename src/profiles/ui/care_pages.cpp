@@ -271,7 +271,12 @@ void FamilyWizard::open_treatment(Twin twin, DraftEntry* entry)
         m_save_status);
     dialog->setObjectName(QStringLiteral("treatmentDialog"));
     m_dialog = dialog;
-    connect(dialog, &WizardDialog::closed, this, [this] { m_dialog = nullptr; });
+    // However it closes (also "close anyway" while storing fails), the list shows the entry
+    // as the working copy now holds it.
+    connect(dialog, &WizardDialog::closed, this, [this, twin] {
+        m_dialog = nullptr;
+        QTimer::singleShot(0, this, [this, twin] { render_twin(twin); });
+    });
     QWidget* form = dialog->form()->parentWidget();
     QWidget* name_field = nullptr;
     QWidget* reaction_field = nullptr;
@@ -302,10 +307,7 @@ void FamilyWizard::open_treatment(Twin twin, DraftEntry* entry)
         const QString typed = treatment->toPlainText();
         if (entry->value("treatment") != typed)
             entry->text("treatment")->set(typed);
-        if (!flush_draft(true))
-            return false;
-        QTimer::singleShot(0, this, [this, twin] { render_twin(twin); });
-        return true;
+        return flush_draft(true);
     });
     dialog->set_remove([this, dialog, twin, entry] {
         const TwinLook& removing = look(twin);
@@ -319,7 +321,6 @@ void FamilyWizard::open_treatment(Twin twin, DraftEntry* entry)
             return;
         }
         dialog->close_now();
-        QTimer::singleShot(0, this, [this, twin] { render_twin(twin); });
     });
     dialog->present(entry->value("name").isEmpty() ? name_field : reaction_field);
 }

@@ -474,7 +474,7 @@ void FamilyWizard::remove_contact(DraftEntry* entry)
 
 void FamilyWizard::render_specialists()
 {
-    if (!m_side_column)
+    if (!m_side_column || m_page != Page::Care)
         return;
     wizard_pages::empty_layout(m_side_column);
     QWidget* area = m_side_column->parentWidget();
@@ -528,7 +528,12 @@ void FamilyWizard::open_specialist(DraftEntry* entry)
         m_save_status);
     dialog->setObjectName(QStringLiteral("specialistDialog"));
     m_dialog = dialog;
-    connect(dialog, &WizardDialog::closed, this, [this] { m_dialog = nullptr; });
+    // However it closes (also "close anyway" while storing fails), the column shows the
+    // specialists as the working copy now holds them.
+    connect(dialog, &WizardDialog::closed, this, [this] {
+        m_dialog = nullptr;
+        QTimer::singleShot(0, this, [this] { render_specialists(); });
+    });
     QWidget* form = dialog->form()->parentWidget();
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(16);
@@ -582,10 +587,7 @@ void FamilyWizard::open_specialist(DraftEntry* entry)
             if (formatted != value->value())
                 value->set(formatted);
         }
-        if (!flush_draft(true))
-            return false;
-        QTimer::singleShot(0, this, [this] { render_specialists(); });
-        return true;
+        return flush_draft(true);
     });
     dialog->set_remove([this, dialog, entry] {
         if (!boxes::ask_yes_no(dialog, QStringLiteral("Remove specialist"),
@@ -597,7 +599,6 @@ void FamilyWizard::open_specialist(DraftEntry* entry)
             return;
         }
         dialog->close_now();
-        QTimer::singleShot(0, this, [this] { render_specialists(); });
     });
     dialog->present(first, true);
 }
