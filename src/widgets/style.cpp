@@ -174,14 +174,15 @@ QString application_style_sheet(const QString& accent)
                             "QPushButton[role=\"%1\"]:pressed { background-color: %4; }\n")
                  .arg(QLatin1String(role::FAMILY_SPACE), QLatin1String(PANEL),
                       QLatin1String(FOCUS_RING), QLatin1String(SPACE_PRESSED));
-    sheet += QStringLiteral("QGroupBox[role=\"%1\"] { background-color: %2; border: 1px solid %3;"
-                            " border-radius: 4px; margin-top: 14px; padding: 14px 12px 12px 12px; }"
-                            "QGroupBox[role=\"%1\"]::title { subcontrol-origin: margin;"
-                            " subcontrol-position: top left; left: 10px; padding: 0px 4px;"
-                            " color: %4; }"
-                            "QGroupBox[role=\"%1\"] QCheckBox { background-color: %2; }\n")
-                 .arg(QLatin1String(role::FORM_CARD), QLatin1String(PANEL),
-                      QLatin1String(PANEL_BORDER), QLatin1String(CAPTION));
+    sheet +=
+        QStringLiteral("QGroupBox[role=\"%1\"] { background-color: %2; border: 1px solid %3;"
+                       " border-radius: 4px; margin-top: 14px; padding: 14px 12px 12px 12px; }"
+                       "QGroupBox[role=\"%1\"]::title { subcontrol-origin: margin;"
+                       " subcontrol-position: top left; left: 10px; padding: 0px 4px;"
+                       " color: %4; }"
+                       "QGroupBox[role=\"%1\"] QCheckBox { background-color: %2; color: %5; }\n")
+            .arg(QLatin1String(role::FORM_CARD), QLatin1String(PANEL), QLatin1String(PANEL_BORDER),
+                 QLatin1String(CAPTION), QLatin1String(INK));
     // Calm scroll bars: a pale track and a rounded handle, no arrow buttons.
     sheet += QStringLiteral(
                  "QScrollBar:vertical { background: %1; width: 12px; margin: 0px; border: none; }"

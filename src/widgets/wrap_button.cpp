@@ -20,10 +20,10 @@ WrapButton::WrapButton(const QString& text, QWidget* parent, Qt::Alignment align
 {
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
-    m_label->setAlignment(alignment | Qt::AlignVCenter);
+    m_label->setAlignment((alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_label->setFocusPolicy(Qt::NoFocus);
-    m_alignment = alignment & Qt::AlignHorizontal_Mask;
+    m_alignment = alignment;
     setAccessibleName(text);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -91,7 +91,8 @@ void WrapButton::place_label()
         x = (this->width() - width) / 2;
     else if (m_alignment & Qt::AlignRight)
         x = this->width() - SIDE - width;
-    m_label->setGeometry(x, std::max(TOP, (this->height() - height) / 2), width, height);
+    const int y = (m_alignment & Qt::AlignTop) ? TOP : std::max(TOP, (this->height() - height) / 2);
+    m_label->setGeometry(x, y, width, height);
 }
 
 void WrapButton::changeEvent(QEvent* event)

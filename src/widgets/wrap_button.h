@@ -11,7 +11,7 @@ class WrapButton : public QPushButton
     Q_OBJECT
 public:
     // `wrap_width` > 0 caps the width of the text in pixels; the text also wraps at the
-    // button's own width.
+    // button's own width. The text stands centred in height unless `alignment` says AlignTop.
     WrapButton(const QString& text, QWidget* parent, Qt::Alignment alignment = Qt::AlignCenter,
                int wrap_width = 0);
 

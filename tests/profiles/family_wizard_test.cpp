@@ -653,3 +653,40 @@ TEST_F(FamilyWizardTest, HelpOpensOverThePageAndGivesTheFocusBack)
     EXPECT_EQ(wizard->help_popup(), nullptr);
     EXPECT_EQ(QApplication::focusWidget(), name);
 }
+
+TEST_F(FamilyWizardTest, ANewUserAddsLeavesComesBackSavesEditsAndDeletesAMember)
+{
+    open();
+    QTest::mouseClick(wizard->rail_action("Add Family Profile"), Qt::LeftButton);
+    QTest::keyClicks(input<QLineEdit>("name"), "Ruth");
+    QTest::mouseClick(wizard->rail_action("Next: Doctors & Specialists"), Qt::LeftButton);
+    QTest::keyClicks(input<QLineEdit>("doctor_name"), "Dr. Lee");
+    QTest::mouseClick(wizard->rail_action("Save for later"), Qt::LeftButton);
+
+    open(); // the program started again
+    QTest::mouseClick(space_button(1), Qt::LeftButton);
+    EXPECT_EQ(input<QLineEdit>("name")->text(), "Ruth");
+    QTest::mouseClick(wizard->rail_action("Review details"), Qt::LeftButton);
+    ASSERT_EQ(wizard->current_page(), FamilyWizard::Page::Review);
+    QTest::mouseClick(wizard->rail_action("Save changes"), Qt::LeftButton);
+    ASSERT_EQ(family->members().size(), 1u);
+    EXPECT_EQ(text_field(family->members()[0], "doctor_name"), "Dr. Lee");
+
+    QTest::mouseClick(space_button(1), Qt::LeftButton);
+    EXPECT_EQ(wizard->header_title(), "Edit family member");
+    input<QLineEdit>("name")->setText("Ruth Ellis");
+    wizard->review();
+    wizard->save();
+    EXPECT_EQ(space_labels().first(), "♟  Ruth Ellis\n\nEdit Profile");
+
+    MessageBoxScript boxes;
+    QSignalSpy finished(wizard.get(), &FamilyWizard::deletion_finished);
+    when_modal([](QWidget* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>("confirmAction"), Qt::LeftButton);
+    });
+    QTest::mouseClick(wizard->body()->findChild<QPushButton*>("deleteProfileButton"),
+                      Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_TRUE(family->members().empty());
+    EXPECT_EQ(space_labels().first(), "♟  New Family Profile\n\nAdd Profile");
+}

@@ -199,7 +199,8 @@ void FamilyWizard::render_twin(Twin twin)
         style::set_role(item, style::role::WIZARD_ITEM);
         connect(item, &QPushButton::clicked, this,
                 [this, twin, entry] { open_treatment(twin, entry); });
-        m_twin_list->addWidget(item, 0, Qt::AlignLeft);
+        item->setMaximumWidth(460); // one width for the whole list
+        m_twin_list->addWidget(item);
     }
     if (!any) {
         auto* empty = new QLabel(QString::fromUtf8(shown.empty_list), content);
@@ -397,12 +398,13 @@ void FamilyWizard::show_support_page()
     }
     inside->addLayout(grid);
 
-    auto* notes = form::text_area(care->text("notes"), card, 5, 30);
+    auto* notes = form::text_area(care->text("notes"), card, 5, 20);
     notes->setObjectName(QStringLiteral("care_notesField"));
     notes->setFont(style::font(12));
     auto* notes_caption =
         new QLabel(QStringLiteral("Care instructions / Equipment / Additional notes"), card);
     style::style_label(notes_caption, 12, true);
+    notes_caption->setWordWrap(true);
     notes_caption->setBuddy(notes);
     notes->setAccessibleName(notes_caption->text());
     inside->addSpacing(6);

@@ -536,7 +536,8 @@ void FamilyWizard::draw_family(const Json& members, const std::map<QString, Json
         } else {
             label = QStringLiteral("New Family Profile\n\nAdd Profile");
         }
-        auto* open = new WrapButton(QStringLiteral("♟  ") + label, card, Qt::AlignLeft);
+        auto* open =
+            new WrapButton(QStringLiteral("♟  ") + label, card, Qt::AlignLeft | Qt::AlignTop);
         open->setObjectName(QStringLiteral("spaceButton"));
         open->setFont(style::font(12, true));
         open->setCursor(Qt::PointingHandCursor);
