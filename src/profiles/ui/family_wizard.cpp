@@ -257,6 +257,10 @@ WrapButton* FamilyWizard::page_action(const QString& text, std::function<void()>
     const int at =
         m_help_button ? m_rail_layout->indexOf(m_help_button) : m_rail_layout->count() - 1;
     m_rail_layout->insertWidget(at, made);
+    // Tab follows the rail from top to bottom, Help last.
+    const QList<WrapButton*> actions = rail_actions();
+    for (qsizetype i = 0; i + 1 < actions.size(); ++i)
+        setTabOrder(actions[i], actions[i + 1]);
     return made;
 }
 
@@ -384,7 +388,8 @@ void FamilyWizard::show_page_help()
         return;
     }
     m_focus_before_help = QApplication::focusWidget();
-    auto* popup = new QDialog(window());
+    // Owned by the wizard, so it never outlives the page it explains.
+    auto* popup = new QDialog(this);
     popup->setObjectName(QStringLiteral("helpPopup"));
     popup->setWindowTitle(QStringLiteral("Help"));
     popup->setWindowModality(Qt::ApplicationModal);

@@ -18,7 +18,7 @@
 #include "widgets/wrap_button.h"
 
 WizardDialog::WizardDialog(QWidget* owner, const Texts& texts, ObservedText* status)
-    : QDialog(owner->window()), m_width(texts.width)
+    : QDialog(owner), m_width(texts.width)
 {
     setObjectName(QStringLiteral("wizardDialog"));
     setAttribute(Qt::WA_DeleteOnClose);

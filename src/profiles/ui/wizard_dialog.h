@@ -25,6 +25,7 @@ public:
         int width = 560;
     };
 
+    // Owned by `owner` (the wizard): the window goes when the page that made it goes.
     WizardDialog(QWidget* owner, const Texts& texts, ObservedText* status);
 
     QVBoxLayout* form() const { return m_form; }
