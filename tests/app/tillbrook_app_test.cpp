@@ -20,6 +20,7 @@
 #include "app/tillbrook_app.h"
 #include "appointments/appointment_store.h"
 #include "common/text.h"
+#include "profiles/ui/family_wizard.h"
 #include "reminders/ui/reminder_service.h"
 #include "settings/ui/dashboard_weather.h"
 #include "store/preferences_store.h"
@@ -587,6 +588,30 @@ TEST_F(TillbrookAppTest, APageThatFailsToBuildShowsWhy)
     auto* note = app.current_section()->findChild<QLabel*>(QStringLiteral("placeholderNote"));
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text(), QStringLiteral("This page could not be opened. The garden is closed."));
+}
+
+// The family spaces come first on the way out; typing not yet stored survives the end of the
+// session.
+TEST_F(TillbrookAppTest, FamilyMembersStepsBackToTheSpacesAndKeepsTypingAtLogout)
+{
+    TillbrookApp& app = start();
+    app.open_page(QStringLiteral("Family Members"));
+    auto* wizard = qobject_cast<FamilyWizard*>(app.current_section());
+    ASSERT_NE(wizard, nullptr);
+    wizard->set_autosave_delay(60000); // nothing stored by the timer in this test
+    wizard->start();
+    auto* name = wizard->body()->findChild<QLineEdit*>(QStringLiteral("nameField"));
+    QTest::keyClicks(name, "Ada");
+    app.store_unfinished_work();
+    EXPECT_EQ(text_field(FamilyStore().drafts().at(QStringLiteral("new")), "name"), "Ada");
+
+    QTest::keyClicks(name, "m");
+    EXPECT_FALSE(app.close()); // the close box: back to the spaces, the typing stored
+    EXPECT_EQ(app.current_section(), wizard);
+    EXPECT_EQ(wizard->current_page(), FamilyWizard::Page::Family);
+    EXPECT_EQ(text_field(FamilyStore().drafts().at(QStringLiteral("new")), "name"), "Adam");
+    EXPECT_FALSE(app.close()); // and then back home
+    EXPECT_EQ(app.current_section(), nullptr);
 }
 
 // A new user's first visit to the list sections: a contact and two appointments, one editor
