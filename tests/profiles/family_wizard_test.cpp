@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -689,4 +690,34 @@ TEST_F(FamilyWizardTest, ANewUserAddsLeavesComesBackSavesEditsAndDeletesAMember)
     ASSERT_TRUE(finished.wait(20000));
     EXPECT_TRUE(family->members().empty());
     EXPECT_EQ(space_labels().first(), "♟  New Family Profile\n\nAdd Profile");
+}
+
+TEST_F(FamilyWizardTest, EveryPageAndDialogNamesItsControlsForScreenReaders)
+{
+    family->save({{"name", "Ada"},
+                  {"specialists", Json::array({{{"name", "Dr. Bo"}}})},
+                  {"allergies", Json::array({{{"name", "Peanuts"}}})},
+                  {"conditions", Json::array({{{"name", "Asthma"}}})}});
+    open();
+    const std::vector<std::string> none;
+    EXPECT_EQ(unnamed_controls(wizard.get()), none);
+    wizard->start(family->members()[0]);
+    for (auto show : std::vector<std::function<void()>>{
+             [&] { wizard->show_details(); }, [&] { wizard->show_care_page(); },
+             [&] { wizard->show_allergies_page(); }, [&] { wizard->show_conditions_page(); },
+             [&] { wizard->show_support_page(); }, [&] { wizard->review(); }}) {
+        show();
+        SCOPED_TRACE(wizard->header_title().toStdString());
+        EXPECT_EQ(unnamed_controls(wizard.get()), none);
+    }
+    wizard->show_allergies_page();
+    wizard->toggle_choice(FamilyWizard::Twin::Allergies, "Peanuts");
+    ASSERT_NE(wizard->open_dialog(), nullptr);
+    EXPECT_EQ(unnamed_controls(wizard->open_dialog()), none);
+    wizard->open_dialog()->close();
+    wizard->show_care_page();
+    wizard->add_specialist();
+    ASSERT_NE(wizard->open_dialog(), nullptr);
+    EXPECT_EQ(unnamed_controls(wizard->open_dialog()), none);
+    wizard->open_dialog()->close();
 }
