@@ -37,6 +37,12 @@ void show_error(QWidget* parent, const QString& title, const QString& text)
         show_box(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
+void show_warning(QWidget* parent, const QString& title, const QString& text)
+{
+    if (!recorded(MessageBoxScript::Kind::Warning, title, text))
+        show_box(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
 void show_info(QWidget* parent, const QString& title, const QString& text)
 {
     if (!recorded(MessageBoxScript::Kind::Info, title, text))

@@ -13,6 +13,8 @@ class QWidget;
 namespace boxes {
 
 void show_error(QWidget* parent, const QString& title, const QString& text);
+// Something the user can put right (a value to check), rather than a failure.
+void show_warning(QWidget* parent, const QString& title, const QString& text);
 void show_info(QWidget* parent, const QString& title, const QString& text);
 // A Yes/No question; true for Yes. `default_yes` picks the button Return presses.
 bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
@@ -29,7 +31,7 @@ bool report_errors(QWidget* parent, const QString& title, const std::function<vo
 class MessageBoxScript
 {
 public:
-    enum class Kind { Error, Info, Question };
+    enum class Kind { Error, Warning, Info, Question };
     struct Box
     {
         Kind kind;

@@ -543,6 +543,7 @@ TEST_F(FamilyWizardTest, ReviewRefusesAProfileWithoutAName)
     QTest::mouseClick(wizard->rail_action("Review details"), Qt::LeftButton);
     EXPECT_EQ(wizard->current_page(), FamilyWizard::Page::Details);
     ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].kind, MessageBoxScript::Kind::Warning);
     EXPECT_EQ(boxes.shown[0].title, "Please check the details");
     EXPECT_EQ(boxes.shown[0].text, "Please enter the person's name.");
 }
@@ -720,4 +721,23 @@ TEST_F(FamilyWizardTest, EveryPageAndDialogNamesItsControlsForScreenReaders)
     ASSERT_NE(wizard->open_dialog(), nullptr);
     EXPECT_EQ(unnamed_controls(wizard->open_dialog()), none);
     wizard->open_dialog()->close();
+}
+
+TEST_F(FamilyWizardTest, ADeletionThatFailsSaysWhyAndLeavesThePageAlone)
+{
+    member("Ada");
+    open();
+    family->connect().exec("DELETE FROM family_members"); // gone meanwhile, elsewhere
+    MessageBoxScript boxes;
+    QSignalSpy finished(wizard.get(), &FamilyWizard::deletion_finished);
+    when_modal([](QWidget* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>("confirmAction"), Qt::LeftButton);
+    });
+    QTest::mouseClick(wizard->body()->findChild<QPushButton*>("deleteProfileButton"),
+                      Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, "Family Members");
+    EXPECT_EQ(boxes.shown[0].text, "This profile no longer exists. Please reopen Family Members.");
+    EXPECT_EQ(space_labels().first(), "♟  Ada\n\nEdit Profile"); // not redrawn
 }

@@ -600,15 +600,13 @@ void FamilyWizard::delete_profile(const Json& member)
     // progress window, so the window keeps painting.
     const FamilyStore store = *m_store;
     const Json id = member.value("id", Json());
-    auto* progress = new QPointer<ProgressWindow>;
-    *progress = run_with_progress(
+    m_progress = run_with_progress(
         this, QStringLiteral("Deleting profile"), [store, id] { return delete_member(store, id); },
-        [this, name, progress](const BackgroundResult<QString>& result) {
-            if (*progress) {
-                (*progress)->finish();
-                (*progress)->deleteLater();
+        [this, name](const BackgroundResult<QString>& result) {
+            if (m_progress) {
+                m_progress->finish();
+                m_progress->deleteLater();
             }
-            delete progress;
             if (!result.value) {
                 show_error(result.error);
             } else {
@@ -774,7 +772,7 @@ void FamilyWizard::review()
             sentence += QStringLiteral("\n\nOpen Medications to correct this medicine.");
         } catch (const std::exception&) {
         }
-        boxes::show_error(window(), QStringLiteral("Please check the details"), sentence);
+        boxes::show_warning(window(), QStringLiteral("Please check the details"), sentence);
         return;
     }
     m_draft->take_normalised(clean);
@@ -805,6 +803,7 @@ void FamilyWizard::build_review()
     auto* card = new QFrame(content);
     card->setObjectName(QStringLiteral("reviewCard"));
     style::set_role(card, style::role::DETAILS_BOX);
+    card->setMaximumWidth(700); // lines wrap at 620: no wider than they read
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(4);

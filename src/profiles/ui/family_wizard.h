@@ -27,6 +27,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
+class ProgressWindow;
 class WrapButton;
 class WizardDialog;
 struct FieldSpec;
@@ -188,6 +189,7 @@ private:
     QPointer<QDialog> m_help;
     QPointer<QWidget> m_focus_before_help;
     QPointer<WizardDialog> m_dialog;
+    QPointer<ProgressWindow> m_progress;
 
     // Widgets of the page on show.
     QHash<QString, QWidget*> m_inputs;
