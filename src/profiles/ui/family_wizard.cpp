@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -129,7 +130,10 @@ FamilyWizard::FamilyWizard(const SectionContext& context, QWidget* parent)
     m_header = new HeaderBand(FAMILY_PROFILES, {}, this, 23);
     m_header->leading()->addWidget(new Emblem(m_header), 0, Qt::AlignTop);
     m_header->title_label()->setMinimumWidth(180);
-    m_header->trailing()->addWidget(make_home_button(m_header), 0, Qt::AlignTop);
+    QPushButton* home = make_home_button(m_header);
+    // Escape steps back to the family spaces first, so it is not Home's shortcut here.
+    home->setToolTip(QStringLiteral("Back to the home screen"));
+    m_header->trailing()->addWidget(home, 0, Qt::AlignTop);
     column->addWidget(m_header);
 
     auto* row = new QHBoxLayout;
