@@ -36,8 +36,18 @@ QString upper_trimmed(const QString& text)
     return text.trimmed().toUpper();
 }
 
+using Format = QString (*)(const QString&);
+
+// Writes the formatted text back only when it differs: an unchanged field is no edit.
+void write_formatted(ObservedText* value, Format format)
+{
+    const QString formatted = format(value->value());
+    if (formatted != value->value())
+        value->set(formatted);
+}
+
 // The formatter applied when the user leaves a field of pages 1 and 2; none for plain text.
-QString (*formatter_of(std::string_view key))(const QString&)
+Format formatter_of(std::string_view key)
 {
     if (key == "postal_code" || key == "doctor_postal_code")
         return format_postal;
@@ -220,8 +230,8 @@ void FamilyWizard::make_fields(QGroupBox* card, std::span<const FieldSpec> field
             input = province_box(value, card);
         } else {
             auto* line = form::line_edit(value, card);
-            if (formatter_of(key))
-                format_on_leaving(line, field.key);
+            if (const Format format = formatter_of(key))
+                format_on_leaving(line, value, format);
             input = line;
         }
         if (!focus_target)
@@ -247,7 +257,7 @@ QGridLayout* FamilyWizard::insurance_row(QWidget* card)
     insurance->setObjectName(field_name("health_insurance"));
     auto* code = form::line_edit(m_draft->text("conversion_code"), card);
     code->setObjectName(field_name("conversion_code"));
-    format_on_leaving(code, "conversion_code");
+    format_on_leaving(code, m_draft->text("conversion_code"), formatter_of("conversion_code"));
     QLineEdit* expiry = nullptr;
     QWidget* expiry_row = form::date_field(m_draft->text("insurance_expiry"), card,
                                            QStringLiteral("insurance expiry date"), &expiry);
@@ -338,27 +348,16 @@ ChoiceCombobox* FamilyWizard::clinic_picker(QWidget* parent, ObservedText* value
     return picker;
 }
 
-void FamilyWizard::format_on_leaving(QLineEdit* field, const char* key)
+void FamilyWizard::format_on_leaving(QLineEdit* field, ObservedText* value, Format format)
 {
-    // Leaving also happens when a page is torn down: only the page on show may format.
+    // Leaving also happens when a page is torn down: only the page on show, with its profile
+    // still open, may format.
     const int generation = m_generation;
-    form::on_leaving(field, [this, generation, key] {
-        if (generation == m_generation)
-            format_field(key);
+    QPointer<ObservedText> held = value;
+    form::on_leaving(field, [this, generation, held, format] {
+        if (m_draft && held && generation == m_generation)
+            write_formatted(held, format);
     });
-}
-
-void FamilyWizard::format_field(const char* key)
-{
-    if (!m_draft)
-        return;
-    const auto format = formatter_of(key);
-    ObservedText* value = m_draft->text(key);
-    if (!format || !value)
-        return;
-    const QString formatted = format(value->value());
-    if (formatted != value->value())
-        value->set(formatted);
 }
 
 // ---- Contacts (page 1) -------------------------------------------------------------------
@@ -395,16 +394,8 @@ void FamilyWizard::render_contacts()
                     false, 14, 12);
             } else {
                 auto* line = form::line_edit(value, card);
-                if (name == "phone") {
-                    const int generation = m_generation;
-                    form::on_leaving(line, [this, generation, value] {
-                        if (m_draft && generation == m_generation) {
-                            const QString formatted = format_phone(value->value());
-                            if (formatted != value->value())
-                                value->set(formatted);
-                        }
-                    });
-                }
+                if (name == "phone")
+                    format_on_leaving(line, value, format_phone);
                 input = line;
             }
             input->setObjectName(QStringLiteral("contact_%1Field").arg(QLatin1String(key)));
@@ -557,16 +548,8 @@ void FamilyWizard::open_specialist(DraftEntry* entry)
             input = province_box(value, form);
         } else {
             auto* line = form::line_edit(value, form);
-            if (key == "phone" || key == "postal_code") {
-                QString (*format)(const QString&) = key == "phone" ? format_phone : format_postal;
-                form::on_leaving(line, [this, value, format] {
-                    if (m_draft) {
-                        const QString formatted = format(value->value());
-                        if (formatted != value->value())
-                            value->set(formatted);
-                    }
-                });
-            }
+            if (key == "phone" || key == "postal_code")
+                format_on_leaving(line, value, key == "phone" ? format_phone : format_postal);
             input = line;
         }
         input->setObjectName(QStringLiteral("specialist_%1Field").arg(QLatin1String(field.key)));
@@ -579,14 +562,8 @@ void FamilyWizard::open_specialist(DraftEntry* entry)
             first = input;
     }
     dialog->set_done([this, entry] {
-        using Format = QString (*)(const QString&);
-        for (auto [key, format] : {std::pair<const char*, Format>{"phone", format_phone},
-                                   std::pair<const char*, Format>{"postal_code", format_postal}}) {
-            ObservedText* value = entry->text(key);
-            const QString formatted = format(value->value());
-            if (formatted != value->value())
-                value->set(formatted);
-        }
+        write_formatted(entry->text("phone"), format_phone);
+        write_formatted(entry->text("postal_code"), format_postal);
         return flush_draft(true);
     });
     dialog->set_remove([this, dialog, entry] {

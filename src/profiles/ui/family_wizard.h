@@ -139,8 +139,9 @@ private:
     QGridLayout* insurance_row(QWidget* card);
     ChoiceCombobox* province_box(ObservedText* value, QWidget* parent);
     ChoiceCombobox* clinic_picker(QWidget* parent, ObservedText* value);
-    void format_on_leaving(QLineEdit* field, const char* key);
-    void format_field(const char* key);
+    // Formats the value when the user leaves the field, while its page and profile are open.
+    void format_on_leaving(QLineEdit* field, ObservedText* value,
+                           QString (*format)(const QString&));
     // Calls `apply` with the body's usable width now and whenever it changes, for the page
     // on show. Measured on the visible area: the content itself never shrinks below what the
     // last call asked for.
