@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QStyle>
 
 #include <cmath>
@@ -264,6 +265,14 @@ void style_secondary_button(QAbstractButton* button, double points)
     button->setFont(font(points, true));
     button->setCursor(Qt::PointingHandCursor);
     set_role(button, role::SECONDARY_BUTTON);
+}
+
+void style_wizard_button(QPushButton* button, const char* role, double points)
+{
+    button->setFont(font(points, true));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoDefault(false);
+    set_role(button, role);
 }
 
 QString button_text(const QString& text)

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QPushButton;
 class QLabel;
 class QWidget;
 
@@ -150,6 +151,10 @@ void wrap_label(QLabel* label, int width);
 // Flat buttons with a 2-pixel focus ring: accent face (the theme's) or the secondary face.
 void style_accent_button(QAbstractButton* button, double points = 12);
 void style_secondary_button(QAbstractButton* button, double points = 12);
+
+// A bold flat button of the family wizard's kind: the face of `role`, a hand cursor, and no
+// default-button behaviour (Return in a field never presses it).
+void style_wizard_button(QPushButton* button, const char* role, double points = 12);
 
 // Button text shown as given: '&' would otherwise mark a keyboard mnemonic.
 QString button_text(const QString& text);

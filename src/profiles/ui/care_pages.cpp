@@ -123,12 +123,9 @@ void FamilyWizard::show_twin_page(Twin twin)
         const QString name = QString::fromUtf8(choice);
         auto* toggle = new WrapButton(name, choices);
         toggle->setObjectName(QStringLiteral("choiceButton"));
-        toggle->setFont(style::font(11, true));
-        toggle->setCursor(Qt::PointingHandCursor);
-        toggle->setAutoDefault(false);
+        style::style_wizard_button(toggle, style::role::WIZARD_CHOICE, 11);
         toggle->setMinimumWidth(70);
         toggle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        style::set_role(toggle, style::role::WIZARD_CHOICE);
         connect(toggle, &QPushButton::clicked, this,
                 [this, twin, name] { toggle_choice(twin, name); });
         buttons->addWidget(toggle, position / 3, position % 3);
@@ -193,10 +190,7 @@ void FamilyWizard::render_twin(Twin twin)
                                         QStringLiteral("\nClick to view or edit full details"),
                                     content, Qt::AlignLeft, 420);
         item->setObjectName(QStringLiteral("entryButton"));
-        item->setFont(style::font(11, true));
-        item->setCursor(Qt::PointingHandCursor);
-        item->setAutoDefault(false);
-        style::set_role(item, style::role::WIZARD_ITEM);
+        style::style_wizard_button(item, style::role::WIZARD_ITEM, 11);
         connect(item, &QPushButton::clicked, this,
                 [this, twin, entry] { open_treatment(twin, entry); });
         item->setMaximumWidth(460); // one width for the whole list

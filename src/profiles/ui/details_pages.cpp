@@ -491,10 +491,7 @@ void FamilyWizard::render_specialists()
         lines << QStringLiteral("Click to view or edit");
         auto* item = new WrapButton(lines.join(u'\n'), area, Qt::AlignLeft);
         item->setObjectName(QStringLiteral("specialistButton"));
-        item->setFont(style::font(12, true));
-        item->setCursor(Qt::PointingHandCursor);
-        item->setAutoDefault(false);
-        style::set_role(item, style::role::WIZARD_ITEM);
+        style::style_wizard_button(item, style::role::WIZARD_ITEM);
         connect(item, &QPushButton::clicked, this,
                 [this, specialist] { open_specialist(specialist); });
         m_side_column->addWidget(item);

@@ -240,10 +240,7 @@ WrapButton* FamilyWizard::button(QWidget* parent, const QString& text,
                                  std::function<void()> command, const char* role)
 {
     auto* made = new WrapButton(text, parent);
-    made->setFont(style::font(12, true));
-    made->setCursor(Qt::PointingHandCursor);
-    made->setAutoDefault(false);
-    style::set_role(made, role ? role : style::role::WIZARD_PRIMARY);
+    style::style_wizard_button(made, role ? role : style::role::WIZARD_PRIMARY);
     connect(made, &QPushButton::clicked, this, std::move(command));
     return made;
 }
@@ -252,10 +249,7 @@ WrapButton* FamilyWizard::page_action(const QString& text, std::function<void()>
                                       const char* role)
 {
     auto* made = new WrapButton(text, m_rail, Qt::AlignCenter, RAIL_WRAP);
-    made->setFont(style::font(12, true));
-    made->setCursor(Qt::PointingHandCursor);
-    made->setAutoDefault(false);
-    style::set_role(made, role ? role : style::role::WIZARD_PRIMARY);
+    style::style_wizard_button(made, role ? role : style::role::WIZARD_PRIMARY);
     connect(made, &QPushButton::clicked, this, std::move(command));
     // Help stays last; the stretch after it keeps the actions at the top.
     const int at =
@@ -548,15 +542,12 @@ void FamilyWizard::draw_family(const Json& members, const std::map<QString, Json
         auto* open =
             new WrapButton(QStringLiteral("♟  ") + label, card, Qt::AlignLeft | Qt::AlignTop);
         open->setObjectName(QStringLiteral("spaceButton"));
-        open->setFont(style::font(12, true));
-        open->setCursor(Qt::PointingHandCursor);
-        open->setAutoDefault(false);
+        style::style_wizard_button(open, style::role::FAMILY_SPACE);
         open->setAccessibleName(
             QStringLiteral("Family space %1: %2")
                 .arg(i + 1)
                 .arg(QString(label).replace(QStringLiteral("\n\n"), QStringLiteral(", "))));
         open->setMinimumHeight(QFontMetrics(open->font()).lineSpacing() * 5 + 18);
-        style::set_role(open, style::role::FAMILY_SPACE);
         const std::optional<Json> chosen =
             member ? std::optional<Json>(*member) : std::optional<Json>();
         connect(open, &QPushButton::clicked, this, [this, chosen] { start(chosen); });

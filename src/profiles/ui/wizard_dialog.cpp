@@ -56,15 +56,10 @@ WizardDialog::WizardDialog(QWidget* owner, const Texts& texts, ObservedText* sta
     footer->setContentsMargins(20, 0, 20, 18);
     m_remove_button = new WrapButton(texts.remove, this);
     m_remove_button->setObjectName(QStringLiteral("removeButton"));
-    style::set_role(m_remove_button, style::role::WIZARD_REMOVE);
+    style::style_wizard_button(m_remove_button, style::role::WIZARD_REMOVE);
     m_done_button = new WrapButton(QStringLiteral("Done"), this);
     m_done_button->setObjectName(QStringLiteral("doneButton"));
-    style::set_role(m_done_button, style::role::WIZARD_PRIMARY);
-    for (WrapButton* button : {m_remove_button, m_done_button}) {
-        button->setFont(style::font(12, true));
-        button->setAutoDefault(false);
-        button->setCursor(Qt::PointingHandCursor);
-    }
+    style::style_wizard_button(m_done_button, style::role::WIZARD_PRIMARY);
     footer->addWidget(m_remove_button);
     footer->addStretch(1);
     footer->addWidget(m_done_button);
