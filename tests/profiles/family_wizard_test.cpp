@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -90,6 +91,13 @@ protected:
     std::map<QString, Json> drafts() const { return family->drafts(); }
     // Waits for the pending autosave to run.
     void settle() { QTest::qWait(120); }
+    // Runs the event loop until the status line reads `text`, for at most two seconds.
+    QString status_after_waiting_for(const QString& text)
+    {
+        for (int i = 0; i < 200 && wizard->save_status() != text; ++i)
+            QTest::qWait(10);
+        return wizard->save_status();
+    }
 
     std::optional<FamilyStore> family;
     std::unique_ptr<FamilyWizard> wizard;
@@ -457,8 +465,8 @@ TEST_F(FamilyWizardTest, QuickTypingIsStoredOnceAfterThePause)
     EXPECT_EQ(wizard->save_status(), "Saving…");
     QTest::qWait(150);
     EXPECT_EQ(stores(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(wizard->save_status(),
-                              QString("Saved automatically on this computer."), 2000);
+    EXPECT_EQ(status_after_waiting_for("Saved automatically on this computer."),
+              "Saved automatically on this computer.");
     EXPECT_EQ(stores(), 1);
     EXPECT_EQ(text_field(drafts().at("new"), "name"), "Ann");
     // Nothing new: the next store writes nothing.
@@ -476,9 +484,8 @@ TEST_F(FamilyWizardTest, AStoreThatFailsSaysSoAndKeepsTheWizardOnItsPage)
                 "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
     }
     QTest::keyClicks(input<QLineEdit>("name"), "Ann");
-    QTRY_COMPARE_WITH_TIMEOUT(wizard->save_status(),
-                              QString("Could not save. Keep this window open and try again."),
-                              2000);
+    const QString failed = "Could not save. Keep this window open and try again.";
+    EXPECT_EQ(status_after_waiting_for(failed), failed);
     MessageBoxScript boxes;
     wizard->show_care_page();
     EXPECT_EQ(wizard->current_page(), FamilyWizard::Page::Details);
@@ -640,6 +647,9 @@ TEST_F(FamilyWizardTest, TheSeventhMemberRefusalKeepsTheUnfinishedEntry)
 
 TEST_F(FamilyWizardTest, HelpOpensOverThePageAndGivesTheFocusBack)
 {
+    // Extra Large text: the help is longer than its window and must open at its start.
+    style::set_text_scale(1.3);
+    const auto restore = qScopeGuard([] { style::set_text_scale(1.0); });
     open();
     wizard->start();
     QWidget* name = input("name");
@@ -651,8 +661,14 @@ TEST_F(FamilyWizardTest, HelpOpensOverThePageAndGivesTheFocusBack)
     const QString text = popup->findChild<QTextEdit*>("helpText")->toPlainText();
     EXPECT_TRUE(text.startsWith("Page 1 of 5 · Enter this person's personal details"));
     EXPECT_TRUE(text.contains("\nThe more details you include"));
+    QApplication::processEvents();
+    QScrollBar* bar = popup->findChild<QTextEdit*>("helpText")->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
     QTest::mouseClick(popup->findChild<QPushButton*>("closeHelpButton"), Qt::LeftButton);
     EXPECT_EQ(wizard->help_popup(), nullptr);
+    for (int i = 0; i < 50 && QApplication::focusWidget() != name; ++i)
+        QTest::qWait(10); // the window becomes active again through the event loop
     EXPECT_EQ(QApplication::focusWidget(), name);
 }
 

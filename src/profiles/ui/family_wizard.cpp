@@ -419,6 +419,7 @@ void FamilyWizard::show_page_help()
         cursor.setBlockFormat(paragraph);
         cursor.insertText(paragraphs[i]);
     }
+    text->moveCursor(QTextCursor::Start); // read from the top
     auto* body = new QVBoxLayout;
     body->setContentsMargins(20, 14, 12, 10);
     body->addWidget(text);
@@ -454,8 +455,10 @@ void FamilyWizard::close_page_help()
     m_help = nullptr;
     popup->hide();
     popup->deleteLater();
-    if (m_focus_before_help)
+    if (m_focus_before_help) {
+        m_focus_before_help->activateWindow();
         m_focus_before_help->setFocus(Qt::OtherFocusReason);
+    }
     m_focus_before_help = nullptr;
 }
 
