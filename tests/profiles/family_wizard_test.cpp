@@ -258,14 +258,41 @@ TEST_F(FamilyWizardTest, TheCloseBoxLeadsFromAProfileToTheSpacesAndOnlyThenClose
     EXPECT_EQ(closing.count(), 1);
 }
 
-TEST_F(FamilyWizardTest, EscapeOnAProfilePageGoesBackToTheSpaces)
+TEST_F(FamilyWizardTest, EscapeAndHomeOnAProfilePageGoBackToTheSpacesFirst)
 {
     open();
-    QSignalSpy closing(wizard.get(), &SectionPage::close_requested);
-    wizard->start();
-    QTest::keyClick(wizard.get(), Qt::Key_Escape);
-    EXPECT_EQ(wizard->current_page(), FamilyWizard::Page::Family);
-    EXPECT_EQ(closing.count(), 0);
+    auto* home = wizard->findChild<QPushButton*>("homeButton");
+    const std::vector<std::pair<const char*, std::function<void()>>> ways{
+        {"Escape", [&] { QTest::keyClick(wizard.get(), Qt::Key_Escape); }},
+        {"Home", [&] { QTest::mouseClick(home, Qt::LeftButton); }},
+    };
+    for (const auto& [name, leave] : ways) {
+        SCOPED_TRACE(name);
+        QSignalSpy closing(wizard.get(), &SectionPage::close_requested);
+        wizard->start();
+        leave();
+        EXPECT_EQ(wizard->current_page(), FamilyWizard::Page::Family);
+        EXPECT_EQ(closing.count(), 0);
+        leave();
+        EXPECT_EQ(closing.count(), 1);
+    }
+}
+
+TEST_F(FamilyWizardTest, UnreadableRecordsAreSaidSoWithARetryNotShownAsAnEmptyFamily)
+{
+    member("Ada");
+    family->connect().exec("INSERT INTO family_drafts (draft_key, fields) VALUES ('new', '{oops')");
+    MessageBoxScript boxes;
+    open();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, "Family Members");
+    EXPECT_EQ(texts_of(wizard->rail_actions()), QStringList{"Try again"});
+    EXPECT_NE(wizard->body()->findChild<QLabel*>("unreadableLine"), nullptr);
+    EXPECT_EQ(wizard->body()->findChild<QWidget*>("familySpace1"), nullptr);
+
+    family->connect().exec("DELETE FROM family_drafts");
+    QTest::mouseClick(wizard->rail_action("Try again"), Qt::LeftButton);
+    EXPECT_EQ(space_labels().first(), "♟  Ada\n\nEdit Profile");
 }
 
 TEST_F(FamilyWizardTest, TheWheelScrollsTheBodyThreeUnitsANotchAndNeverTurnsAComboBox)

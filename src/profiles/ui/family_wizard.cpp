@@ -131,8 +131,9 @@ FamilyWizard::FamilyWizard(const SectionContext& context, QWidget* parent)
     m_header->leading()->addWidget(new Emblem(m_header), 0, Qt::AlignTop);
     m_header->title_label()->setMinimumWidth(180);
     QPushButton* home = make_home_button(m_header);
-    // Escape steps back to the family spaces first, so it is not Home's shortcut here.
-    home->setToolTip(QStringLiteral("Back to the home screen"));
+    // Home leaves as the close box does: from a profile to the family spaces first.
+    disconnect(home, &QPushButton::clicked, this, nullptr);
+    connect(home, &QPushButton::clicked, this, &FamilyWizard::handle_window_close);
     m_header->trailing()->addWidget(home, 0, Qt::AlignTop);
     column->addWidget(m_header);
 
@@ -167,10 +168,8 @@ FamilyWizard::FamilyWizard(const SectionContext& context, QWidget* parent)
         clear(FAMILY_PROFILES, family_help(0));
         return;
     }
-    if (!show_family()) {
-        // Nothing could be read: the spaces stay empty rather than the section blank.
-        draw_family(Json::array(), {});
-    }
+    if (!show_family())
+        draw_unreadable();
 }
 
 FamilyWizard::~FamilyWizard()
@@ -480,6 +479,30 @@ bool FamilyWizard::show_family()
     close_profile();
     draw_family(members, drafts);
     return true;
+}
+
+void FamilyWizard::draw_unreadable()
+{
+    // Never empty spaces that would look as if everyone were gone: say so and offer a retry.
+    close_profile();
+    m_page = Page::Family;
+    clear(FAMILY_PROFILES, QStringLiteral("The family profiles could not be read. Choose Try "
+                                          "again in a moment."));
+    page_action(QStringLiteral("Try again"), [this] {
+        if (!show_family())
+            draw_unreadable();
+    });
+    auto* column = new QVBoxLayout(body());
+    column->setContentsMargins(24, 20, 16, 24);
+    auto* line = new QLabel(QStringLiteral("The family profiles could not be read just now. "
+                                           "Choose Try again. If this keeps happening, restore "
+                                           "your latest backup in Backup & Restore."),
+                            body());
+    line->setObjectName(QStringLiteral("unreadableLine"));
+    style::style_label(line, 12, false, style::BODY_TEXT);
+    line->setWordWrap(true);
+    column->addWidget(line);
+    column->addStretch(1);
 }
 
 void FamilyWizard::draw_family(const Json& members, const std::map<QString, Json>& drafts)
@@ -904,5 +927,6 @@ void FamilyWizard::save()
         return;
     }
     close_profile();
-    show_family();
+    if (!show_family())
+        draw_unreadable(); // saved, but the spaces cannot be drawn: never a dead review
 }

@@ -131,6 +131,8 @@ private:
 
     // Family page.
     void draw_family(const Json& members, const std::map<QString, Json>& drafts);
+    // The family page when the records cannot be read.
+    void draw_unreadable();
 
     // Pages 1 and 2.
     void build_form_page(const char* heading, double heading_points, const char* card_title,
