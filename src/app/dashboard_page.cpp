@@ -7,8 +7,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -19,6 +17,7 @@
 #include "store/greeting.h"
 #include "widgets/accessibility.h"
 #include "widgets/header_band.h"
+#include "widgets/house_emblem.h"
 #include "widgets/style.h"
 
 const std::array<DashboardCardSpec, 11> DASHBOARD_CARDS{{
@@ -54,35 +53,6 @@ constexpr int NARROW_CARD_HEIGHT = 180;
 constexpr int NARROW_CARD_WIDTH = 270;
 constexpr int WIDE_CARD_HEIGHT = 320;
 constexpr int REVEAL_MARGIN = 12;
-
-// The 56 x 56 house-and-heart mark at the left of the header.
-class BrandMark : public QWidget
-{
-public:
-    explicit BrandMark(QWidget* parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("brandMark"));
-        setFixedSize(56, 56);
-        accessibility::mark_decorative(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::white);
-        painter.drawEllipse(QRectF(1, 1, 54, 54));
-        const QPointF house[] = {{10, 27}, {28, 11}, {46, 27}, {42, 27},
-                                 {42, 45}, {14, 45}, {14, 27}};
-        painter.setBrush(QColor(0x93, 0x7E, 0x99));
-        painter.drawPolygon(house, 7);
-        painter.setPen(Qt::white);
-        painter.setFont(style::font(17));
-        painter.drawText(QRectF(0, 13, 56, 40), Qt::AlignCenter, QStringLiteral("\u2665"));
-    }
-};
 
 QLabel* make_label(const QString& text, QWidget* parent, double points, bool bold,
                    const char* colour, const char* name)
@@ -311,7 +281,9 @@ QWidget* DashboardPage::build_header()
     brand_title = band->title_label();
     brand_title->setObjectName(QStringLiteral("brandTitle"));
     brand_title->installEventFilter(this);
-    band->leading()->addWidget(new BrandMark(band), 0, Qt::AlignVCenter);
+    auto* brand = new HouseEmblem(band, 56);
+    brand->setObjectName(QStringLiteral("brandMark"));
+    band->leading()->addWidget(brand, 0, Qt::AlignVCenter);
 
     auto* right = new QVBoxLayout;
     right->setSpacing(8);

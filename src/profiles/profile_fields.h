@@ -39,32 +39,17 @@ inline constexpr std::array<FieldSpec, 7> DOCTOR_FIELDS{{
 
 // The text keys of an unfinished profile, in their stored order: page 1, page 2, then the
 // keys no wizard page shows.
-inline constexpr std::array<const char*, 26> PROFILE_TEXT_KEYS{"name",
-                                                               "birth_date",
-                                                               "blood_type",
-                                                               "sex",
-                                                               "age_group",
-                                                               "special_needs",
-                                                               "assistance_needed",
-                                                               "address",
-                                                               "city",
-                                                               "province_state",
-                                                               "postal_code",
-                                                               "phone_number",
-                                                               "health_insurance",
-                                                               "conversion_code",
-                                                               "insurance_expiry",
-                                                               "doctor_name",
-                                                               "doctor_clinic",
-                                                               "doctor_phone",
-                                                               "doctor_address",
-                                                               "doctor_city",
-                                                               "doctor_province_state",
-                                                               "doctor_postal_code",
-                                                               "relationship",
-                                                               "pharmacy",
-                                                               "pharmacy_location",
-                                                               "pharmacy_phone"};
+inline constexpr std::array<const char*, 26> PROFILE_TEXT_KEYS = [] {
+    std::array<const char*, 26> keys{};
+    size_t n = 0;
+    for (const FieldSpec& field : FIRST_PAGE_FIELDS)
+        keys[n++] = field.key;
+    for (const FieldSpec& field : DOCTOR_FIELDS)
+        keys[n++] = field.key;
+    for (const char* key : {"relationship", "pharmacy", "pharmacy_location", "pharmacy_phone"})
+        keys[n++] = key;
+    return keys;
+}();
 
 // The contact fields the wizard shows; the other contact keys travel unseen.
 inline constexpr std::array<const char*, 4> CONTACT_VISIBLE_FIELDS{"category", "name",

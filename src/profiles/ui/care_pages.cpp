@@ -95,7 +95,7 @@ void FamilyWizard::show_twin_page(Twin twin)
     if (!enter_page(shown.page, QString::fromUtf8(shown.title), wizard_pages::help(shown.page)))
         return;
     add_profile_actions();
-    QVBoxLayout* column = page_column();
+    QVBoxLayout* column = body_column(true);
 
     auto* row = new QWidget(body());
     auto* grid = new QGridLayout(row);
@@ -328,7 +328,7 @@ void FamilyWizard::show_support_page()
                     wizard_pages::help(Page::Support)))
         return;
     add_profile_actions();
-    QVBoxLayout* column = page_column();
+    QVBoxLayout* column = body_column(true);
     QGroupBox* card = form_card(body(), QStringLiteral("Care & Support"), 14);
     card->setObjectName(QStringLiteral("careCard"));
     card->setMaximumWidth(760);

@@ -90,42 +90,45 @@ void FamilyWizard::add_profile_actions()
     for (const wizard_pages::Step& step : wizard_pages::steps(m_page)) {
         const Page target = step.target;
         page_action(
-            QString::fromUtf8(step.text),
-            [this, target] {
-                switch (target) {
-                case Page::Details:
-                    show_details();
-                    break;
-                case Page::Care:
-                    show_care_page();
-                    break;
-                case Page::Allergies:
-                    show_allergies_page();
-                    break;
-                case Page::Conditions:
-                    show_conditions_page();
-                    break;
-                case Page::Support:
-                    show_support_page();
-                    break;
-                case Page::Review:
-                    review();
-                    break;
-                case Page::Family:
-                    cancel();
-                    break;
-                }
-            },
+            QString::fromUtf8(step.text), [this, target] { open_page(target); },
             step.secondary ? secondary : nullptr);
     }
 }
 
-QVBoxLayout* FamilyWizard::page_column(double status_points)
+void FamilyWizard::open_page(Page target)
+{
+    switch (target) {
+    case Page::Details:
+        show_details();
+        break;
+    case Page::Care:
+        show_care_page();
+        break;
+    case Page::Allergies:
+        show_allergies_page();
+        break;
+    case Page::Conditions:
+        show_conditions_page();
+        break;
+    case Page::Support:
+        show_support_page();
+        break;
+    case Page::Review:
+        review();
+        break;
+    case Page::Family:
+        cancel(); // "Save for later"
+        break;
+    }
+}
+
+QVBoxLayout* FamilyWizard::body_column(bool with_status)
 {
     auto* column = new QVBoxLayout(body());
-    column->setContentsMargins(24, 14, 16, 24);
+    column->setContentsMargins(24, with_status ? 14 : 20, 16, 24);
     column->setSpacing(12);
-    add_status_line(column, status_points);
+    if (with_status)
+        add_status_line(column);
     return column;
 }
 
@@ -140,7 +143,7 @@ QGroupBox* FamilyWizard::form_card(QWidget* parent, const QString& caption, doub
 void FamilyWizard::build_form_page(const char* heading, double heading_points,
                                    const char* card_title, double caption_points, bool first_page)
 {
-    QVBoxLayout* column = page_column();
+    QVBoxLayout* column = body_column(true);
     auto* area = new QWidget(body());
     auto* grid = new QGridLayout(area);
     grid->setContentsMargins(0, 0, 0, 0);

@@ -6,8 +6,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -28,6 +26,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/debounced_saver.h"
 #include "widgets/header_band.h"
+#include "widgets/house_emblem.h"
 #include "widgets/message_boxes.h"
 #include "widgets/progress_window.h"
 #include "widgets/style.h"
@@ -80,40 +79,6 @@ QString family_help(int count)
         .arg(MAX_MEMBERS);
 }
 
-// The house emblem of the header: a white disc, a house, a white heart.
-class Emblem : public QWidget
-{
-public:
-    explicit Emblem(QWidget* parent) : QWidget(parent)
-    {
-        setFixedSize(54, 54);
-        accessibility::mark_decorative(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::white);
-        painter.drawEllipse(QRectF(0, 0, 54, 54));
-        QPainterPath house;
-        house.moveTo(9, 26);
-        for (const QPointF point : {QPointF(27, 10), QPointF(45, 26), QPointF(41, 26),
-                                    QPointF(41, 44), QPointF(13, 44), QPointF(13, 26)})
-            house.lineTo(point);
-        house.closeSubpath();
-        painter.setBrush(QColor(QLatin1String(style::EMBLEM_HOUSE)));
-        painter.drawPath(house);
-        painter.setPen(Qt::white);
-        QFont heart = style::font(17);
-        heart.setPointSizeF(17); // the emblem keeps its size at every text size
-        painter.setFont(heart);
-        painter.drawText(QRectF(0, 16, 54, 32), Qt::AlignCenter, QStringLiteral("♥"));
-    }
-};
-
 } // namespace
 
 FamilyWizard::FamilyWizard(const SectionContext& context, QWidget* parent)
@@ -128,7 +93,7 @@ FamilyWizard::FamilyWizard(const SectionContext& context, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_header = new HeaderBand(FAMILY_PROFILES, {}, this, 23);
-    m_header->leading()->addWidget(new Emblem(m_header), 0, Qt::AlignTop);
+    m_header->leading()->addWidget(new HouseEmblem(m_header), 0, Qt::AlignTop);
     m_header->title_label()->setMinimumWidth(180);
     QPushButton* home = make_home_button(m_header);
     // Home leaves as the close box does: from a profile to the family spaces first.
@@ -492,8 +457,7 @@ void FamilyWizard::draw_unreadable()
         if (!show_family())
             draw_unreadable();
     });
-    auto* column = new QVBoxLayout(body());
-    column->setContentsMargins(24, 20, 16, 24);
+    QVBoxLayout* column = body_column(false);
     auto* line = new QLabel(QStringLiteral("The family profiles could not be read just now. "
                                            "Choose Try again. If this keeps happening, restore "
                                            "your latest backup in Backup & Restore."),
@@ -519,9 +483,7 @@ void FamilyWizard::draw_family(const Json& members, const std::map<QString, Json
     }
 
     auto* content = body();
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 20, 16, 24);
-    column->setSpacing(14);
+    QVBoxLayout* column = body_column(false);
     if (count >= MAX_MEMBERS) {
         auto* full = new QLabel(
             QStringLiteral(
@@ -801,17 +763,7 @@ void FamilyWizard::review()
                     QStringLiteral("Check the information below. Use the Edit buttons to change "
                                    "any section, then choose Save changes to save the profile.")))
         return;
-    const char* secondary = style::role::WIZARD_SECONDARY;
-    page_action(
-        QStringLiteral("Edit Personal Information"), [this] { show_details(); }, secondary);
-    page_action(
-        QStringLiteral("Edit Doctors & Specialists"), [this] { show_care_page(); }, secondary);
-    page_action(
-        QStringLiteral("Edit Allergies"), [this] { show_allergies_page(); }, secondary);
-    page_action(
-        QStringLiteral("Edit Medical Conditions"), [this] { show_conditions_page(); }, secondary);
-    page_action(
-        QStringLiteral("Edit Care & Support Needs"), [this] { show_support_page(); }, secondary);
+    add_profile_actions();
     page_action(QStringLiteral("Save changes"), [this] { save(); });
     build_review();
 }
@@ -819,8 +771,7 @@ void FamilyWizard::review()
 void FamilyWizard::build_review()
 {
     auto* content = body();
-    auto* outer = new QVBoxLayout(content);
-    outer->setContentsMargins(24, 20, 16, 24);
+    QVBoxLayout* outer = body_column(false);
     auto* card = new QFrame(content);
     card->setObjectName(QStringLiteral("reviewCard"));
     style::set_role(card, style::role::DETAILS_BOX);

@@ -148,8 +148,10 @@ private:
     // on show. Measured on the visible area: the content itself never shrinks below what the
     // last call asked for.
     void follow_width(std::function<void(int width)> apply);
-    // The body's column with the status line at its top.
-    QVBoxLayout* page_column(double status_points = 11);
+    // The body's column, with the status line at its top on profile pages.
+    QVBoxLayout* body_column(bool with_status);
+    // Opens a page of the table (Family: "Save for later").
+    void open_page(Page target);
     QGroupBox* form_card(QWidget* parent, const QString& caption, double points);
 
     // Right-hand columns of pages 1 and 2.

@@ -32,8 +32,13 @@ std::vector<Step> steps(Page page)
         return {{"Next: Review details", Page::Review, false},
                 {"Previous: Medical Conditions", Page::Conditions, true},
                 later};
-    case Page::Family:
     case Page::Review:
+        return {{"Edit Personal Information", Page::Details, true},
+                {"Edit Doctors & Specialists", Page::Care, true},
+                {"Edit Allergies", Page::Allergies, true},
+                {"Edit Medical Conditions", Page::Conditions, true},
+                {"Edit Care & Support Needs", Page::Support, true}};
+    case Page::Family:
         break;
     }
     return {};

@@ -25,7 +25,8 @@ struct Step
     bool secondary;
 };
 
-// The rail actions of a profile page, top to bottom (Help is added by the frame).
+// The rail actions of a profile page that open pages, top to bottom (the review then adds
+// "Save changes"; Help is added by the frame).
 std::vector<Step> steps(Page page);
 // The help text of a profile page.
 QString help(Page page);
