@@ -1,29 +1,11 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <vector>
 
-#include <QString>
-
-#include "store/family_store.h"
+#include "widgets/section_page.h"
 
 class QWidget;
-class ReminderService;
-class SectionPage;
-
-// What a section page gets when its section opens.
-struct SectionContext
-{
-    // The title it was opened by ("Weather", "Doctors & Providers", "Emergency Mode").
-    QString title;
-    // The section's own title, as the window title shows it.
-    QString heading;
-    // Opened for sections that work on the family records.
-    std::optional<FamilyStore> family;
-    // The main window's reminder service; none when it could not start.
-    ReminderService* reminders = nullptr;
-};
 
 using SectionFactory = std::function<SectionPage*(SectionContext& context, QWidget* parent)>;
 

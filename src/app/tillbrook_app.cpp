@@ -20,6 +20,7 @@
 #include "reminders/ui/reminder_service.h"
 #include "reminders/upcoming.h"
 #include "settings/ui/dashboard_weather.h"
+#include "store/preferences_store.h"
 #include "widgets/accessibility.h"
 #include "widgets/clipboard_support.h"
 #include "widgets/message_boxes.h"

@@ -40,12 +40,6 @@ QString joined_place(const Json& record, const char* clinic, const char* address
     return parts.join(QStringLiteral(", "));
 }
 
-Json list_of(const Json& record, const char* key)
-{
-    auto it = record.find(key);
-    return it != record.end() && it->is_array() ? *it : Json::array();
-}
-
 } // namespace
 
 QString appointment_search_text(const Json& record)

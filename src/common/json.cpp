@@ -27,6 +27,20 @@ std::string to_compact_json(const Json& value)
     return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+std::string to_escaped_json(const Json& value)
+{
+    return value.dump(-1, ' ', true);
+}
+
+const Json& list_of(const Json& record, const char* key)
+{
+    static const Json empty = Json::array();
+    if (!record.is_object())
+        return empty;
+    const auto it = record.find(key);
+    return it != record.end() && it->is_array() ? *it : empty;
+}
+
 Json parse_json(const std::string& text)
 {
     return Json::parse(text);

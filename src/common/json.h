@@ -17,6 +17,13 @@ QString text_field(const Json& record, const std::string& key);
 // Compact storage form: no spaces, non-ASCII characters written as they are.
 std::string to_compact_json(const Json& value);
 
+// Compact storage form with every non-ASCII character written as a \u escape, so the stored
+// text is plain ASCII: the form of member lists, unfinished entries and the preferences.
+std::string to_escaped_json(const Json& value);
+
+// A record's list under `key`; missing, null or anything other than a list reads as empty.
+const Json& list_of(const Json& record, const char* key);
+
 // Parses stored JSON text; throws nlohmann::json::exception on invalid text.
 Json parse_json(const std::string& text);
 

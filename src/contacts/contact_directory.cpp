@@ -59,15 +59,6 @@ struct Profile
     bool unfinished;
 };
 
-// Unfinished profiles are never checked, so anything may be in them: lists that are not
-// lists and items that are not objects read as nothing.
-const Json& list_of(const Json& profile, const char* key)
-{
-    static const Json empty = Json::array();
-    const auto it = profile.find(key);
-    return it != profile.end() && it->is_array() ? *it : empty;
-}
-
 class Gatherer
 {
 public:

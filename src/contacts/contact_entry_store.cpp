@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "store/contact_format.h"
+#include "store/member_lists.h"
 #include "store/schema.h"
 
 namespace {
@@ -10,12 +11,6 @@ namespace {
 // The keys of a saved contact, in stored order.
 constexpr std::array<const char*, 6> CONTACT_KEYS{"name",  "category", "relationship",
                                                   "phone", "email",    "address"};
-
-// Stored with non-ASCII characters escaped, as the other single-column rewrites are.
-std::string escaped(const Json& value)
-{
-    return value.dump(-1, ' ', true);
-}
 
 } // namespace
 
@@ -41,7 +36,7 @@ void ContactEntryStore::save_draft(const Json& values) const
     auto db = m_family.connect();
     SQLite::Statement upsert(db, sql::upsert("contact_entry_draft", columns, "id"));
     upsert.bind(1, 1);
-    upsert.bind(2, escaped(fields));
+    upsert.bind(2, to_escaped_json(fields));
     upsert.exec();
 }
 
@@ -64,44 +59,19 @@ void ContactEntryStore::save(const Json& values) const
 
     auto db = m_family.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    Json contacts;
-    {
-        SQLite::Statement read(db, "SELECT contacts FROM family_members WHERE id = ?");
-        read.bind(1, static_cast<int64_t>(member_id));
-        if (!read.executeStep())
-            throw ValidationError("Please choose an existing family member.");
-        contacts = parse_json(read.getColumn(0).getString());
-    }
-    if (!contacts.is_array())
-        contacts = Json::array();
+    MemberListEdit lists(db, member_id, "contacts");
+    if (!lists.member_exists())
+        throw ValidationError("Please choose an existing family member.");
+    Json contacts = lists.member_list();
     contacts.push_back(contact);
-    {
-        SQLite::Statement write(db, "UPDATE family_members SET contacts = ? WHERE id = ?");
-        write.bind(1, escaped(contacts));
-        write.bind(2, static_cast<int64_t>(member_id));
-        write.exec();
-    }
-
-    const std::string profile_key = "member:" + std::to_string(member_id);
-    SQLite::Statement read_profile(db, "SELECT fields FROM family_drafts WHERE draft_key = ?");
-    read_profile.bind(1, profile_key);
-    if (read_profile.executeStep()) {
-        Json profile = parse_json(read_profile.getColumn(0).getString());
-        read_profile.reset();
-        if (profile.is_object()) {
-            // An unfinished profile without a list of its own takes the member's whole list,
-            // so the wizard shows the new contact too.
-            auto it = profile.find("contacts");
-            if (it != profile.end() && it->is_array())
-                it->push_back(contact);
-            else
-                profile["contacts"] = contacts;
-            SQLite::Statement write(db, "UPDATE family_drafts SET fields = ? WHERE draft_key = ?");
-            write.bind(1, escaped(profile));
-            write.bind(2, profile_key);
-            write.exec();
-        }
-    }
+    // An unfinished profile without a list of its own takes the member's whole list, so the
+    // wizard shows the new contact too.
+    Json profile_contacts = lists.profile_list().value_or(Json::array());
+    if (lists.profile_list())
+        profile_contacts.push_back(contact);
+    else
+        profile_contacts = contacts;
+    lists.store(contacts, profile_contacts);
     db.exec("DELETE FROM contact_entry_draft WHERE id = 1");
     transaction.commit();
 }

@@ -3,18 +3,14 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "medications/medication_refills.h"
-#include "reminders/medicine_key.h"
+#include "medications/medicine_key.h"
 #include "store/contact_format.h"
 #include "store/member_fields.h"
+#include "store/member_lists.h"
+#include "store/preferences_store.h"
 #include "store/schema.h"
 
 namespace {
-
-// Stored with non-ASCII characters escaped, as the other JSON columns are.
-std::string escaped(const Json& value)
-{
-    return value.dump(-1, ' ', true);
-}
 
 // The medication as the member rules leave it: exactly the medication fields, trimmed.
 Json normalised_medication(const Json& values)
@@ -40,22 +36,14 @@ void carry_dose_times(SQLite::Database& db, const QString& from, const QString& 
 {
     if (from == to)
         return;
-    SQLite::Statement query(db, "SELECT fields FROM app_preferences WHERE id = 1");
-    if (!query.executeStep())
-        return;
-    Json fields = parse_json(query.getColumn(0).getString());
-    query.reset();
-    if (!fields.is_object())
-        return;
-    auto times = fields.find("medication_times");
-    if (times == fields.end() || !times->is_object() || !times->contains(u8(from)))
-        return;
-    if (!times->contains(u8(to)))
-        (*times)[u8(to)] = (*times)[u8(from)];
-    times->erase(u8(from));
-    SQLite::Statement write(db, "UPDATE app_preferences SET fields = ? WHERE id = 1");
-    write.bind(1, to_separator_json(fields));
-    write.exec();
+    PreferencesStore::update(db, [&](Json& fields) {
+        auto times = fields.find("medication_times");
+        if (times == fields.end() || !times->is_object() || !times->contains(u8(from)))
+            return;
+        if (!times->contains(u8(to)))
+            (*times)[u8(to)] = (*times)[u8(from)];
+        times->erase(u8(from));
+    });
 }
 
 } // namespace
@@ -87,7 +75,7 @@ void MedicationEditorStore::save_draft(const QString& key, const Json& payload) 
     auto db = m_family.connect();
     SQLite::Statement upsert(db, sql::upsert("medication_editor_drafts", columns, "draft_key"));
     upsert.bind(1, u8(key));
-    upsert.bind(2, escaped(payload));
+    upsert.bind(2, to_escaped_json(payload));
     upsert.exec();
 }
 
@@ -110,45 +98,23 @@ void MedicationEditorStore::save(const QString& key, const Json& payload) const
 
     const Json member_id = payload.contains("member_id") ? payload["member_id"] : Json();
     const bool new_member = member_id.is_null();
-    const std::string profile_key =
-        new_member ? std::string("new") : "member:" + u8(text_field(payload, "member_id"));
 
     auto db = m_family.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
 
-    Json profile;
-    {
-        SQLite::Statement read(db, "SELECT fields FROM family_drafts WHERE draft_key = ?");
-        read.bind(1, profile_key);
-        if (read.executeStep()) {
-            profile = parse_json(read.getColumn(0).getString());
-            if (!profile.is_object())
-                profile = Json::object();
-        }
-    }
-    Json member;
-    if (!new_member) {
-        SQLite::Statement read(db, "SELECT id, medications FROM family_members WHERE id = ?");
-        read.bind(1, static_cast<int64_t>(text_field(payload, "member_id").toLongLong()));
-        if (read.executeStep())
-            member = {{"id", read.getColumn(0).getInt64()},
-                      {"medications", parse_json(read.getColumn(1).getString())}};
-        else
-            throw ValidationError("This family member could not be found.");
-    } else if (profile.is_null()) {
+    std::optional<qint64> saved_id;
+    if (!new_member)
+        saved_id = text_field(payload, "member_id").toLongLong();
+    MemberListEdit lists(db, saved_id, "medications");
+    if (!new_member && !lists.member_exists())
+        throw ValidationError("This family member could not be found.");
+    if (new_member && !lists.profile_exists())
         throw ValidationError("This unfinished family member could not be found.");
-    }
-
-    Json list = Json::array();
-    if (profile.is_object() && profile.contains("medications"))
-        list = profile["medications"];
-    else if (member.is_object())
-        list = member["medications"];
-    if (!list.is_array())
-        list = Json::array();
+    Json list = lists.profile_list().value_or(lists.member_list());
 
     const Json index = payload.contains("index") ? payload["index"] : Json();
-    const Json identity = new_member ? Json::object({{"id", nullptr}}) : member;
+    const Json identity =
+        new_member ? Json::object({{"id", nullptr}}) : Json::object({{"id", *saved_id}});
     if (index.is_null()) {
         list.push_back(medication);
     } else {
@@ -168,25 +134,7 @@ void MedicationEditorStore::save(const QString& key, const Json& payload) const
         pharmacy[field] = u8(text_field(values, field).trimmed());
     pharmacy["pharmacy_phone"] = u8(format_phone(text_field(pharmacy, "pharmacy_phone")));
 
-    if (member.is_object()) {
-        SQLite::Statement write(db, "UPDATE family_members SET medications = ?, pharmacy = ?, "
-                                    "pharmacy_location = ?, pharmacy_phone = ? WHERE id = ?");
-        write.bind(1, escaped(list));
-        write.bind(2, pharmacy["pharmacy"].get<std::string>());
-        write.bind(3, pharmacy["pharmacy_location"].get<std::string>());
-        write.bind(4, pharmacy["pharmacy_phone"].get<std::string>());
-        write.bind(5, static_cast<int64_t>(member["id"].get<qint64>()));
-        write.exec();
-    }
-    if (profile.is_object()) {
-        profile["medications"] = list;
-        for (const char* field : PHARMACY_FIELDS)
-            profile[field] = pharmacy[field];
-        SQLite::Statement write(db, "UPDATE family_drafts SET fields = ? WHERE draft_key = ?");
-        write.bind(1, escaped(profile));
-        write.bind(2, profile_key);
-        write.exec();
-    }
+    lists.store(list, list, pharmacy);
     SQLite::Statement erase(db, "DELETE FROM medication_editor_drafts WHERE draft_key = ?");
     erase.bind(1, u8(key));
     erase.exec();

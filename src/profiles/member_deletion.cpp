@@ -8,7 +8,8 @@
 
 #include "backup/backup_store.h"
 #include "common/text.h"
-#include "reminders/medicine_key.h"
+#include "medications/medicine_key.h"
+#include "store/preferences_store.h"
 #include "store/schema.h"
 
 namespace {
@@ -84,19 +85,13 @@ void delete_drafts_naming(SQLite::Database& db, const char* table, const char* k
 
 void forget_medication_times(SQLite::Database& db, const QStringList& medicine_keys)
 {
-    SQLite::Statement query(db, "SELECT fields FROM app_preferences WHERE id = 1");
-    if (!query.executeStep())
-        return;
-    Json fields = fields_object(query.getColumn(0).getString());
-    query.reset();
-    auto times = fields.find("medication_times");
-    if (times != fields.end() && times->is_object()) {
+    PreferencesStore::update(db, [&](Json& fields) {
+        auto times = fields.find("medication_times");
+        if (times == fields.end() || !times->is_object())
+            return;
         for (const QString& key : medicine_keys)
             times->erase(u8(key));
-    }
-    SQLite::Statement write(db, "UPDATE app_preferences SET fields = ? WHERE id = 1");
-    write.bind(1, to_separator_json(fields));
-    write.exec();
+    });
 }
 
 void delete_receipts(SQLite::Database& db, const QStringList& prefixes)

@@ -83,12 +83,6 @@ void add_group(std::vector<ReportPart>& parts, const QString& title, const Json&
         add(parts, Kind::detail, NOT_RECORDED);
 }
 
-Json list_of(const Json& member, const char* key)
-{
-    const auto found = member.find(key);
-    return found != member.end() && found->is_array() ? *found : Json::array();
-}
-
 Json only(const Json& list, bool (*keep)(const Json&))
 {
     Json kept = Json::array();

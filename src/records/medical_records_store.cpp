@@ -37,11 +37,6 @@ std::string joined(std::initializer_list<QString> parts)
     return u8(kept.join(QString::fromStdString(DASH)));
 }
 
-std::string escaped(const Json& value)
-{
-    return value.dump(-1, ' ', true);
-}
-
 Json row(const std::string& date, const Json& member_id, const std::string& member_name,
          const char* activity, const char* source, const Json& record_id,
          const std::string& details)
@@ -176,7 +171,7 @@ void MedicalRecordsStore::save_draft(const Json& values) const
     SQLite::Statement upsert(db, "INSERT INTO medical_document_drafts (draft_key, fields) "
                                  "VALUES ('new', ?) ON CONFLICT(draft_key) DO UPDATE SET "
                                  "fields = excluded.fields");
-    upsert.bind(1, escaped(values));
+    upsert.bind(1, to_escaped_json(values));
     upsert.exec();
 }
 

@@ -4,7 +4,7 @@
 #include "common/dates.h"
 #include "common/text.h"
 #include "medications/medication_refills.h"
-#include "reminders/medicine_key.h"
+#include "medications/medicine_key.h"
 #include "store/preferences_store.h"
 
 namespace {
@@ -207,14 +207,6 @@ QStringList saved_times(const Json& settings, const QString& key)
             times << qs(time.get_ref<const std::string&>());
     }
     return times;
-}
-
-bool preference_on(const Json& settings, const char* key, bool fallback)
-{
-    if (!settings.is_object() || !settings.contains(key))
-        return fallback;
-    const Json& value = settings[key];
-    return value.is_boolean() && value.get<bool>();
 }
 
 std::vector<DueReminder> due_reminders(const Json& appointments, const Json& members,

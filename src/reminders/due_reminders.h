@@ -32,9 +32,6 @@ bool takes_dose_times(const Json& medication, const QDate& today);
 // is not text is left out (unreadable times are the caller's to skip).
 QStringList saved_times(const Json& settings, const QString& key);
 
-// True when the preference is the boolean true (absent: `fallback`).
-bool preference_on(const Json& settings, const char* key, bool fallback = false);
-
 struct DueReminder
 {
     QString key;     // the receipt key

@@ -9,6 +9,7 @@
 #include "common/dates.h"
 #include "medications/medication_refills.h"
 #include "reminders/due_reminders.h"
+#include "store/preferences_store.h"
 
 namespace {
 

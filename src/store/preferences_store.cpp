@@ -59,14 +59,6 @@ qint64 row_count(SQLite::Database& db, const char* table)
     return query.getColumn(0).getInt64();
 }
 
-// A member's list column; anything else reads as empty.
-const Json& list_of(const Json& member, const char* key)
-{
-    static const Json empty = Json::array();
-    auto it = member.find(key);
-    return it != member.end() && it->is_array() ? *it : empty;
-}
-
 bool not_empty(const Json& record, const char* a, const char* b)
 {
     return !text_field(record, a).isEmpty() || !text_field(record, b).isEmpty();
@@ -93,6 +85,21 @@ bool is_list_of_maps(const Json& value)
             return false;
     }
     return true;
+}
+
+// The stored record as it is; a record that is not a JSON object fails as damaged.
+Json stored_record(const std::string& text)
+{
+    static const char* const DAMAGED = "The saved preferences are damaged and could not be read.";
+    Json stored;
+    try {
+        stored = parse_json(text);
+    } catch (const Json::exception&) {
+        throw std::runtime_error(DAMAGED);
+    }
+    if (!stored.is_object())
+        throw std::runtime_error(DAMAGED);
+    return stored;
 }
 
 QString spaced(const char* name)
@@ -142,6 +149,14 @@ Json validate_preferences(const Json& values)
     return record;
 }
 
+bool preference_on(const Json& settings, const char* key, bool fallback)
+{
+    if (!settings.is_object() || !settings.contains(key))
+        return fallback;
+    const Json& value = settings[key];
+    return value.is_boolean() && value.get<bool>();
+}
+
 PreferencesStore::PreferencesStore(FamilyStore family_store) : family(std::move(family_store))
 {}
 
@@ -152,14 +167,7 @@ Json PreferencesStore::load() const
     SQLite::Statement query(db, "SELECT fields FROM app_preferences WHERE id = 1");
     if (!query.executeStep())
         return record;
-    Json stored;
-    try {
-        stored = parse_json(query.getColumn(0).getString());
-    } catch (const Json::exception&) {
-        throw std::runtime_error("The saved preferences are damaged and could not be read.");
-    }
-    if (!stored.is_object())
-        throw std::runtime_error("The saved preferences are damaged and could not be read.");
+    const Json stored = stored_record(query.getColumn(0).getString());
     for (const auto& [key, value] : stored.items())
         record[key] = value;
     return record;
@@ -173,11 +181,25 @@ Json PreferencesStore::save(const Json& values) const
     static const std::array<const char*, 2> columns{"id", "fields"};
     SQLite::Statement upsert(db, sql::upsert("app_preferences", columns, "id"));
     upsert.bind(1, 1);
-    // Non-ASCII written as \u escapes, so the stored text is plain ASCII.
-    upsert.bind(2, record.dump(-1, ' ', true));
+    upsert.bind(2, to_escaped_json(record));
     upsert.exec();
     transaction.commit();
     return record;
+}
+
+void PreferencesStore::update(SQLite::Database& db, const std::function<void(Json&)>& change)
+{
+    Json record;
+    {
+        SQLite::Statement query(db, "SELECT fields FROM app_preferences WHERE id = 1");
+        if (!query.executeStep())
+            return;
+        record = stored_record(query.getColumn(0).getString());
+    }
+    change(record);
+    SQLite::Statement write(db, "UPDATE app_preferences SET fields = ? WHERE id = 1");
+    write.bind(1, to_escaped_json(record));
+    write.exec();
 }
 
 RecordCounts PreferencesStore::counts() const

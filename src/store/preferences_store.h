@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -65,6 +66,12 @@ public:
     // stored. Throws ValidationError with the user's sentence and stores nothing on a bad value.
     Json save(const Json& values) const;
 
+    // Changes the stored record inside the caller's transaction on `db`, for writers whose
+    // change must land together with their own rows (carried or forgotten dose times). `change`
+    // sees the record as stored, without the defaults. Nothing is written when there is no
+    // stored record; a damaged one fails as load() does and is never replaced.
+    static void update(SQLite::Database& db, const std::function<void(Json&)>& change);
+
     // Saved records per kind.
     RecordCounts counts() const;
 
@@ -73,6 +80,9 @@ public:
 
     FamilyStore family;
 };
+
+// True when the preference is the boolean true (absent: `fallback`).
+bool preference_on(const Json& settings, const char* key, bool fallback = false);
 
 // Checks and completes a preference record without storing it (what save() stores).
 Json validate_preferences(const Json& values);

@@ -1,8 +1,27 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
+#include <optional>
+
+#include "store/family_store.h"
+
 class QPushButton;
+class ReminderService;
+
+// What a section page gets when its section opens.
+struct SectionContext
+{
+    // The title it was opened by ("Weather", "Doctors & Providers", "Emergency Mode").
+    QString title;
+    // The section's own title, as the window title shows it.
+    QString heading;
+    // Opened for sections that work on the family records.
+    std::optional<FamilyStore> family;
+    // The main window's reminder service; none when it could not start.
+    ReminderService* reminders = nullptr;
+};
 
 // What the main window needs of every section it hosts. A section page is built when its
 // section opens and destroyed when it closes; it talks to the shell only through these

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dashboard_page.h"
+#include "support/waits.h"
 #include "widgets/style.h"
 
 namespace {
@@ -158,7 +159,8 @@ TEST(Dashboard, TabVisitsOrdinaryCardsInOrderAndRevealsEach)
     DashboardFixture d({900, 420});
     ASSERT_TRUE(d.exposed());
     d.card(0)->setFocus();
-    QTRY_VERIFY(d.card(0)->hasFocus());
+    ASSERT_TRUE(
+        eventually([&] { return d.card(0)->hasFocus(); }, "the first card to take the focus"));
     QStringList visited{d.card(0)->destination()};
     for (int i = 0; i < 9; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -299,7 +301,9 @@ TEST(Dashboard, ClockTextAndGreetingFollowTheTime)
     now = now.addSecs(30);
     d.clock()->setInterval(1);
     d.clock()->start();
-    QTRY_COMPARE(d.label("greetingLabel")->text(), QStringLiteral("Good afternoon, Ada"));
+    ASSERT_TRUE(eventually(
+        [&] { return d.label("greetingLabel")->text() == QStringLiteral("Good afternoon, Ada"); },
+        "the clock's tick to turn the greeting to the afternoon"));
     EXPECT_EQ(d.label("clockLabel")->text(), QStringLiteral("Sunday, March 01, 2026  12:00 PM"));
 }
 

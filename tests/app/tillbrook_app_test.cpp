@@ -193,7 +193,7 @@ TEST_F(TillbrookAppTest, CloseBoxLeavesSectionFirstThenExits)
     EXPECT_EQ(app.windowTitle(), QStringLiteral("Tillbrook PHR — Family Edition"));
 
     // On the dashboard the close box asks; Exit ends the program.
-    when_modal([](QWidget* dialog) {
+    const WhenModal answer([](QWidget* dialog) {
         QTest::mouseClick(dialog->findChild<QPushButton*>("closeExit"), Qt::LeftButton);
     });
     EXPECT_TRUE(app.close());
@@ -419,7 +419,8 @@ TEST_F(TillbrookAppTest, EditingMenusServeWindowsMadeAfterStartUp)
                             later.mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(&later, &event);
     ASSERT_NE(support->last_menu(), nullptr);
-    QTRY_VERIFY(support->last_menu()->isVisible());
+    ASSERT_TRUE(
+        eventually([&] { return support->last_menu()->isVisible(); }, "the editing menu to show"));
     support->last_menu()->hide();
 }
 
@@ -431,7 +432,7 @@ TEST_F(TillbrookAppTest, ConfirmationDialogTakesTheThemeAccent)
     }
     TillbrookApp& app = start();
     QColor band, action, cancel;
-    when_modal([&](QWidget* dialog) {
+    const WhenModal answer2([&](QWidget* dialog) {
         band = shown_at(dialog->findChild<HeaderBand*>(), QPoint(3, 3));
         action = face_of(dialog->findChild<QPushButton*>(QStringLiteral("confirmAction")));
         cancel = face_of(dialog->findChild<QPushButton*>(QStringLiteral("confirmCancel")));

@@ -5,6 +5,7 @@
 
 #include "app/tillbrook_app.h"
 #include "support/test_support.h"
+#include "support/waits.h"
 #include "widgets/message_boxes.h"
 
 // Against a real tray host on an X display; scripts/check-tray starts one (Xvfb and trayer)
@@ -39,12 +40,12 @@ TEST_F(TrayHostTest, IconShowsTakesTheTooltipAndOpenRestoresTheWindow)
     EXPECT_FALSE(app.isVisible());
     QSystemTrayIcon* icon = app.tray().icon();
     ASSERT_NE(icon, nullptr);
-    QTRY_VERIFY(icon->isVisible());
+    ASSERT_TRUE(eventually([&] { return icon->isVisible(); }, "the tray icon to show"));
     EXPECT_TRUE(icon->toolTip().contains("No upcoming reminders enabled or scheduled"));
     app.tray().update_tooltip("Tillbrook\nchanged");
     EXPECT_TRUE(icon->toolTip().contains("changed"));
 
     icon->contextMenu()->actions().first()->trigger(); // "Open Tillbrook"
-    QTRY_VERIFY(app.isVisible());
+    ASSERT_TRUE(eventually([&] { return app.isVisible(); }, "the window to come back"));
     EXPECT_EQ(app.tray().icon(), nullptr);
 }

@@ -53,7 +53,7 @@ TEST(CloseDialog, ResultsOfEachWayOut)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QString focused;
-        when_modal([&](QWidget* dialog) {
+        const WhenModal answer([&](QWidget* dialog) {
             focused = dialog->focusWidget()->objectName();
             c.answer(dialog);
         });
@@ -68,7 +68,7 @@ TEST(CloseDialog, SaysWhatEachChoiceDoesInPlainWords)
     QString title;
     bool resizable = true;
     std::vector<std::string> unnamed{"not checked"};
-    when_modal([&](QWidget* dialog) {
+    const WhenModal answer2([&](QWidget* dialog) {
         title = dialog->windowTitle();
         unnamed = unnamed_controls(dialog);
         for (auto* label : dialog->findChildren<QLabel*>("closeParagraph"))
@@ -181,7 +181,7 @@ TEST_F(TrayAppTest, RunInTrayHidesTheWindowAndTheMenuBringsItBack)
 {
     TillbrookApp& app = start(true);
     ASSERT_NE(app.reminders(), nullptr);
-    when_modal([](QWidget* dialog) {
+    const WhenModal answer3([](QWidget* dialog) {
         QTest::mouseClick(dialog->findChild<QPushButton*>("closeTray"), Qt::LeftButton);
     });
     app.close();
@@ -209,11 +209,8 @@ TEST_F(TrayAppTest, TwoQueuedExitsAskOnceEachAndTheSecondEnds)
         EXPECT_TRUE(app.isVisible()) << "the window is back under the question";
         const char* button = asked == 1 ? "closeCancel" : "closeExit";
         QTest::mouseClick(dialog->findChild<QPushButton*>(button), Qt::LeftButton);
-        // The first question is hidden now, so only the second can be answered next.
-        if (asked == 1)
-            when_modal(answer);
     };
-    when_modal(answer);
+    const WhenModal answers(answer, 2);
     app.poll_tray();
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(app.is_closing());
@@ -241,13 +238,14 @@ TEST_F(TrayAppTest, AQuietStartGoesToTheTrayOrShowsTheDashboard)
     {
         TillbrookApp& app = start(true, TillbrookApp::StartMode::Login);
         EXPECT_TRUE(app.can_run_in_tray());
-        QTRY_VERIFY(app.tray().icon() != nullptr);
+        ASSERT_TRUE(eventually([&] { return app.tray().icon() != nullptr; },
+                               "the quiet start to go to the tray"));
         EXPECT_FALSE(app.isVisible());
         window.reset();
     }
     const MessageBoxScript boxes;
     TillbrookApp& app = start(false, TillbrookApp::StartMode::Login);
-    QTRY_COMPARE(boxes.shown.size(), 1u);
+    ASSERT_TRUE(eventually([&] { return boxes.shown.size() == 1u; }, "one message box"));
     EXPECT_TRUE(app.isVisible());
     EXPECT_EQ(app.current_section(), nullptr);
 }

@@ -70,7 +70,7 @@ TEST_F(WelcomeTest, EachAnswerIsStoredOnce)
         SCOPED_TRACE(c.label);
         Json start = store->save({{"welcome_setup_done", false}, {"display_name", "Old"}});
         bool focused_name = false;
-        when_modal([&](QWidget* dialog) {
+        const WhenModal answer([&](QWidget* dialog) {
             EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Welcome to Tillbrook"));
             focused_name =
                 dialog->focusWidget() && dialog->focusWidget()->objectName() == u"welcomeName";
@@ -123,7 +123,7 @@ class GreetedStartTest : public DataFolderTest
 
 TEST_F(GreetedStartTest, WelcomeThenSplashThenTheWindow)
 {
-    when_modal([](QWidget* dialog) {
+    const WhenModal answer2([](QWidget* dialog) {
         QTest::mouseClick(dialog->findChild<QPushButton*>("welcomeSkip"), Qt::LeftButton);
     });
     TillbrookApp app(TillbrookApp::StartMode::Welcome, nullptr, [] { return false; });

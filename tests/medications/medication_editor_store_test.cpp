@@ -2,7 +2,7 @@
 
 #include "common/text.h"
 #include "medications/medication_editor_store.h"
-#include "reminders/medicine_key.h"
+#include "medications/medicine_key.h"
 #include "store/preferences_store.h"
 #include "support/test_support.h"
 
@@ -161,4 +161,15 @@ TEST_F(MedicationEditorStoreTest, SavedDoseTimesFollowAChangedMedicine)
     const Json times = preferences.load()["medication_times"];
     EXPECT_FALSE(times.contains(u8(old_key)));
     EXPECT_EQ(times[u8(new_key)], Json::array({"08:00", "20:00"}));
+
+    // Stored in the one form the preferences store writes, whoever changed the record.
+    const auto stored = [&] {
+        auto db = family->connect();
+        SQLite::Statement query(db, "SELECT fields FROM app_preferences WHERE id = 1");
+        query.executeStep();
+        return query.getColumn(0).getString();
+    };
+    const std::string carried = stored();
+    preferences.save(preferences.load());
+    EXPECT_EQ(carried, stored());
 }

@@ -206,7 +206,7 @@ TEST_F(FamilyWizardTest, DeletingAMemberMovesLaterMembersBackIntoTheirSpacesColo
     open();
     MessageBoxScript boxes;
     QSignalSpy finished(wizard.get(), &FamilyWizard::deletion_finished);
-    when_modal([](QWidget* dialog) {
+    const WhenModal answer([](QWidget* dialog) {
         QTest::mouseClick(dialog->findChild<QPushButton*>("confirmAction"), Qt::LeftButton);
     });
     QTest::mouseClick(wizard->body()
@@ -237,7 +237,7 @@ TEST_F(FamilyWizardTest, CancellingTheDeletionKeepsEveryone)
 {
     member("Ada");
     open();
-    when_modal([](QWidget* dialog) { dialog->close(); });
+    const WhenModal answer2([](QWidget* dialog) { dialog->close(); });
     wizard->delete_profile(family->members()[0]);
     EXPECT_EQ(family->members().size(), 1u);
 }
@@ -726,7 +726,7 @@ TEST_F(FamilyWizardTest, ANewUserAddsLeavesComesBackSavesEditsAndDeletesAMember)
 
     MessageBoxScript boxes;
     QSignalSpy finished(wizard.get(), &FamilyWizard::deletion_finished);
-    when_modal([](QWidget* dialog) {
+    const WhenModal answer3([](QWidget* dialog) {
         QTest::mouseClick(dialog->findChild<QPushButton*>("confirmAction"), Qt::LeftButton);
     });
     QTest::mouseClick(wizard->body()->findChild<QPushButton*>("deleteProfileButton"),
@@ -773,7 +773,7 @@ TEST_F(FamilyWizardTest, ADeletionThatFailsSaysWhyAndLeavesThePageAlone)
     family->connect().exec("DELETE FROM family_members"); // gone meanwhile, elsewhere
     MessageBoxScript boxes;
     QSignalSpy finished(wizard.get(), &FamilyWizard::deletion_finished);
-    when_modal([](QWidget* dialog) {
+    const WhenModal answer4([](QWidget* dialog) {
         QTest::mouseClick(dialog->findChild<QPushButton*>("confirmAction"), Qt::LeftButton);
     });
     QTest::mouseClick(wizard->body()->findChild<QPushButton*>("deleteProfileButton"),

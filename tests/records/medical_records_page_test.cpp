@@ -249,7 +249,7 @@ TEST_F(MedicalRecordsPageTest, OneWindowAtATimeAndHidingAnEntry)
     EXPECT_TRUE(p.details()->text().startsWith(QStringLiteral("Health Profile Updated\nAda\n")));
     EXPECT_TRUE(p.details()->button()->isEnabled());
     QString message;
-    when_modal([&](QWidget* dialog) {
+    const WhenModal answer([&](QWidget* dialog) {
         message = dialog->findChild<QTextEdit*>("confirmBody")->toPlainText();
         QTest::mouseClick(dialog->findChild<QPushButton*>("confirmAction"), Qt::LeftButton);
     });

@@ -350,3 +350,59 @@ TEST_F(PreferencesStoreTest, IntegrityFailsOnLinkedTableWithoutMemberColumn)
                   "CREATE TABLE medical_documents (id INTEGER PRIMARY KEY, owner INTEGER);");
     EXPECT_THROW(store->integrity(), SQLite::Exception);
 }
+
+// Writers whose change lands with their own rows (dose times carried or forgotten) go through
+// update(): inside their transaction, in the same stored form as save().
+TEST_F(PreferencesStoreTest, UpdateChangesTheRecordInTheCallersTransactionInTheSavedForm)
+{
+    const Json saved =
+        store->save({{"display_name", "Zoë"}, {"medication_times", {{"key-a", {"08:00"}}}}});
+    const std::string saved_text = stored_fields(*family);
+    {
+        auto db = family->connect();
+        SQLite::Transaction transaction(db);
+        PreferencesStore::update(db, [](Json& record) { record["theme"] = "Soft Sage"; });
+        // Rolled back with the caller's transaction.
+    }
+    EXPECT_EQ(stored_fields(*family), saved_text);
+
+    {
+        auto db = family->connect();
+        SQLite::Transaction transaction(db);
+        PreferencesStore::update(db, [](Json& record) {
+            record["medication_times"]["key-b"] = record["medication_times"]["key-a"];
+            record["medication_times"].erase("key-a");
+        });
+        transaction.commit();
+    }
+    Json expected = saved;
+    expected["medication_times"] = {{"key-b", {"08:00"}}};
+    EXPECT_EQ(store->load(), expected);
+    // One stored form whoever writes: what save() would store for the same record.
+    const std::string updated_text = stored_fields(*family);
+    store->save(expected);
+    EXPECT_EQ(updated_text, stored_fields(*family));
+}
+
+TEST_F(PreferencesStoreTest, UpdateWritesNothingWithoutARecordAndNeverReplacesADamagedOne)
+{
+    {
+        auto db = family->connect();
+        PreferencesStore::update(db, [](Json& record) { record["theme"] = "Soft Sage"; });
+    }
+    EXPECT_EQ(stored_fields(*family), "<none>");
+
+    for (const char* fields : {"{not json", "[1, 2]"}) {
+        SCOPED_TRACE(fields);
+        auto db = family->connect();
+        SQLite::Statement put(db,
+                              "INSERT OR REPLACE INTO app_preferences (id, fields) VALUES (1, ?)");
+        put.bind(1, fields);
+        put.exec();
+        bool changed = false;
+        EXPECT_THROW(PreferencesStore::update(db, [&](Json&) { changed = true; }),
+                     std::runtime_error);
+        EXPECT_FALSE(changed);
+        EXPECT_EQ(stored_fields(*family), fields);
+    }
+}

@@ -5,9 +5,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/routes.h"
 #include "support/test_support.h"
 #include "widgets/autosave_editor.h"
+#include "widgets/section_page.h"
 
 // A list section's page on a fresh family, shown at 1280 x 800, with its editor at hand.
 template <typename Page> class ListPageFixture : public DataFolderTest

@@ -144,7 +144,8 @@ TEST_F(BirthdayPickerTest, TypedYearsRedrawAtOnceAndInvalidOnesEmptyTheGrid)
     open("", true);
     picker->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(picker));
-    QTRY_VERIFY(year_box()->hasFocus());
+    ASSERT_TRUE(
+        eventually([&] { return year_box()->hasFocus(); }, "the year box to take the focus"));
 
     // The year is selected on opening, so typing replaces it.
     QTest::keyClicks(year_box(), "19");
@@ -286,7 +287,7 @@ TEST_F(BirthdayPickerTest, WritesTheValueOnlyWhenItCloses)
         c.close(picker);
         EXPECT_EQ(value.value(), c.expected);
         EXPECT_EQ(writes, c.expected == "1984-06-12" ? 0 : 1);
-        QTRY_VERIFY(picker.isNull()); // nothing of the picker outlives it
+        ASSERT_TRUE(eventually([&] { return picker.isNull(); }, "the picker to be destroyed"));
     }
 }
 
@@ -299,7 +300,7 @@ TEST_F(BirthdayPickerTest, CallingModalDialogIsModalAgainAfterwards)
     open("", true, "reading date", &editor);
     EXPECT_EQ(QApplication::activeModalWidget(), picker.data());
     picker->clear_date();
-    QTRY_VERIFY(picker.isNull());
+    ASSERT_TRUE(eventually([&] { return picker.isNull(); }, "the picker to be destroyed"));
     EXPECT_EQ(QApplication::activeModalWidget(), &editor);
     editor.reject();
 }

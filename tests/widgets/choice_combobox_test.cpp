@@ -106,7 +106,8 @@ TEST_F(ChoiceComboboxTest, ChoosingAddNewEmptiesFieldAndValueWithoutTheCallersHa
     EXPECT_EQ(box->currentText(), "");
     EXPECT_EQ(value.value(), "");
     EXPECT_TRUE(handled.isEmpty());
-    QTRY_VERIFY(box->lineEdit()->hasFocus());
+    ASSERT_TRUE(eventually([&] { return box->lineEdit()->hasFocus(); },
+                           "the box's text field to take the focus"));
     EXPECT_EQ(box->lineEdit()->cursorPosition(), 0);
 
     choose_row(box, 2);
@@ -145,7 +146,7 @@ TEST_F(ChoiceComboboxTest, FinishingTypedTextIsNotAChoiceFromTheList)
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Tab}) {
         SCOPED_TRACE(key);
         box->setFocus();
-        QTRY_VERIFY(box->hasFocus());
+        ASSERT_TRUE(eventually([&] { return box->hasFocus(); }, "the box to take the focus"));
         box->lineEdit()->selectAll();
         QTest::keyClicks(box, ADD_NEW);
         QTest::keyClick(box, key);

@@ -312,11 +312,12 @@ TEST_F(ClipboardSupportTest, KeyboardOpensTheMenuInsideTheWidgetAndReplacesTheLa
         QMenu* menu = support->last_menu();
         ASSERT_NE(menu, nullptr);
         EXPECT_NE(menu, previous.data());
-        QTRY_VERIFY(menu->isVisible());
+        ASSERT_TRUE(eventually([&] { return menu->isVisible(); }, "the menu to show"));
         EXPECT_EQ(menu->pos(), field->mapToGlobal(QPoint(15, 15)));
         menu->hide();
         if (previous)
-            QTRY_VERIFY(previous.isNull()); // the menu shown before is destroyed
+            ASSERT_TRUE(eventually([&] { return previous.isNull(); },
+                                   "the menu shown before to be destroyed"));
         previous = menu;
     }
 }
@@ -369,11 +370,11 @@ TEST_F(ClipboardSupportTest, ModalDialogStaysModalAfterItsMenuCloses)
     QTest::keyClick(field, Qt::Key_F10, Qt::ShiftModifier);
     QMenu* menu = support->last_menu();
     ASSERT_NE(menu, nullptr);
-    QTRY_VERIFY(menu->isVisible());
+    ASSERT_TRUE(eventually([&] { return menu->isVisible(); }, "the menu to show"));
     QTest::keyClick(menu, Qt::Key_Escape);
-    QTRY_VERIFY(!menu->isVisible());
+    ASSERT_TRUE(eventually([&] { return !menu->isVisible(); }, "the menu to close"));
 
     EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
-    QTRY_VERIFY(field->hasFocus());
+    ASSERT_TRUE(eventually([&] { return field->hasFocus(); }, "the field to take the focus back"));
     dialog.reject();
 }

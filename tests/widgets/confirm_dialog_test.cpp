@@ -53,7 +53,7 @@ TEST(ConfirmAction, OnlyTheActionButtonConfirms)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QString focused;
-        when_modal([&](QWidget* dialog) {
+        const WhenModal answer([&](QWidget* dialog) {
             focused = dialog->focusWidget() ? dialog->focusWidget()->objectName() : QString();
             c.answer(dialog);
         });
@@ -70,7 +70,7 @@ TEST(ConfirmAction, ShowsTitleMessageAndActionWithALongMessageScrolling)
 
     QString title, heading, body, cancel, action;
     bool scrolls = false, buttons_inside = false, read_only = false;
-    when_modal([&](QWidget* dialog) {
+    const WhenModal answer2([&](QWidget* dialog) {
         auto* text = dialog->findChild<QTextEdit*>("confirmBody");
         title = dialog->windowTitle();
         heading = dialog->findChild<QLabel*>("headerTitle")->text();
@@ -93,7 +93,7 @@ TEST(ConfirmAction, ShowsTitleMessageAndActionWithALongMessageScrolling)
     EXPECT_TRUE(scrolls);
     EXPECT_TRUE(buttons_inside);
 
-    when_modal([&](QWidget* dialog) {
+    const WhenModal answer3([&](QWidget* dialog) {
         action = button(dialog, "confirmAction")->text();
         dialog->close();
     });
@@ -109,19 +109,19 @@ TEST(ConfirmAction, OuterModalDialogGetsItsGrabAndFocusBack)
     outer.open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&outer));
     field->setFocus();
-    QTRY_VERIFY(field->hasFocus());
+    ASSERT_TRUE(eventually([&] { return field->hasFocus(); }, "the field to take the focus back"));
 
     QWidget* owner = nullptr;
-    when_modal(
+    const WhenModal answer4(
         [&](QWidget* dialog) {
             owner = dialog->parentWidget();
             QTest::mouseClick(button(dialog, "confirmAction"), Qt::LeftButton);
         },
-        &outer);
+        1, &outer);
     EXPECT_TRUE(confirm_action(other, "Delete?", "Sure?"));
     EXPECT_EQ(owner, &outer);
     EXPECT_EQ(QApplication::activeModalWidget(), &outer);
-    QTRY_VERIFY(field->hasFocus());
+    ASSERT_TRUE(eventually([&] { return field->hasFocus(); }, "the field to take the focus back"));
     outer.reject();
 }
 

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "app/routes.h"
 #include "appointments/appointment_store.h"
 #include "store/entry_tables.h"
 #include "widgets/record_page.h"
+#include "widgets/section_page.h"
 
 // The household's appointments: filtered by member and searched, with the editor.
 class AppointmentsPage : public RecordListPage

@@ -5,7 +5,6 @@
 #include <functional>
 #include <optional>
 
-#include "app/routes.h"
 #include "backup/backup_store.h"
 #include "widgets/progress_window.h"
 #include "widgets/section_page.h"

@@ -3,10 +3,10 @@
 #include <optional>
 #include <vector>
 
-#include "app/routes.h"
 #include "contacts/contact_directory.h"
 #include "contacts/contact_entry_store.h"
 #include "widgets/record_page.h"
+#include "widgets/section_page.h"
 
 // The household's contact directory: every member's contacts, doctor, specialists and
 // pharmacy, read-only, with the add-contact window.

@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "app/routes.h"
 #include "widgets/section_page.h"
 
 class QLabel;

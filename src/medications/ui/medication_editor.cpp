@@ -13,8 +13,8 @@
 
 #include "common/observed_text.h"
 #include "common/text.h"
+#include "medications/medication_choices.h"
 #include "medications/medication_refills.h"
-#include "profiles/medication_choices.h"
 #include "store/contact_format.h"
 #include "store/member_fields.h"
 #include "widgets/choice_combobox.h"

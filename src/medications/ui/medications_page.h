@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "app/routes.h"
 #include "medications/medication_editor_store.h"
 #include "medications/medication_records.h"
 #include "widgets/record_page.h"
+#include "widgets/section_page.h"
 
 class QLabel;
 

@@ -9,7 +9,6 @@
 #include <optional>
 #include <span>
 
-#include "app/routes.h"
 #include "common/json.h"
 #include "profiles/profile_draft.h"
 #include "widgets/section_page.h"

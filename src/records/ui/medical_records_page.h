@@ -5,10 +5,10 @@
 #include <functional>
 #include <optional>
 
-#include "app/routes.h"
 #include "records/medical_records_store.h"
 #include "records/ui/records_window.h"
 #include "widgets/record_page.h"
+#include "widgets/section_page.h"
 
 class ChoiceCombobox;
 class DocumentWindow;

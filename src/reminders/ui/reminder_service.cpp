@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "reminders/due_reminders.h"
+#include "store/preferences_store.h"
 #include "widgets/header_band.h"
 #include "widgets/style.h"
 

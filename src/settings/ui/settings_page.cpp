@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/routes.h"
 #include "common/background.h"
 #include "common/observed_text.h"
 #include "common/text.h"
@@ -23,11 +22,13 @@
 #include "reminders/ui/reminder_service.h"
 #include "settings/settings_rules.h"
 #include "settings/ui/weather_location_picker.h"
+#include "store/preferences_store.h"
 #include "widgets/choice_combobox.h"
 #include "widgets/debounced_saver.h"
 #include "widgets/form_fields.h"
 #include "widgets/header_band.h"
 #include "widgets/message_boxes.h"
+#include "widgets/section_page.h"
 #include "widgets/style.h"
 
 namespace {

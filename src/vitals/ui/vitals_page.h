@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "app/routes.h"
 #include "store/entry_tables.h"
 #include "vitals/vitals_store.h"
 #include "widgets/record_page.h"
+#include "widgets/section_page.h"
 
 class TrendChart;
 

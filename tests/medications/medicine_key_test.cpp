@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "reminders/medicine_key.h"
+#include "medications/medicine_key.h"
 
 namespace {
 

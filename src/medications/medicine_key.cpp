@@ -1,4 +1,4 @@
-#include "reminders/medicine_key.h"
+#include "medications/medicine_key.h"
 
 #include <QCryptographicHash>
 
