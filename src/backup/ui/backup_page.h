@@ -7,6 +7,7 @@
 
 #include "app/routes.h"
 #include "backup/backup_store.h"
+#include "settings/login_preference.h"
 #include "widgets/progress_window.h"
 #include "widgets/section_page.h"
 
@@ -23,8 +24,6 @@ class BackupPage : public SectionPage
 {
     Q_OBJECT
 public:
-    using LoginStart = std::function<void(bool enabled)>;
-
     BackupPage(const SectionContext& context, QWidget* parent = nullptr);
     ~BackupPage() override;
 
