@@ -17,8 +17,10 @@ namespace {
 struct DashboardFixture
 {
     explicit DashboardFixture(QSize size = {1280, 800}, QString name = {})
-        : page([this](const QString& title) { opened << title; }, [name] { return name; })
+        : page([name] { return name; })
     {
+        QObject::connect(&page, &DashboardPage::open_requested,
+                         [this](const QString& title) { opened << title; });
         page.resize(size);
         page.show();
         page.activateWindow();
@@ -305,8 +307,7 @@ TEST(Dashboard, ClockTextAndGreetingFollowTheTime)
 
 TEST(Dashboard, UnreadableNameGreetsWithoutIt)
 {
-    DashboardPage page([](const QString&) {},
-                       []() -> QString { throw std::runtime_error("unreadable"); });
+    DashboardPage page([]() -> QString { throw std::runtime_error("unreadable"); });
     EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("greetingLabel"))->text().isEmpty());
     EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("greetingLabel"))->text().contains(u','));
 }

@@ -738,10 +738,10 @@ TEST_F(TillbrookAppTest, WeatherCardLooksAgainAfterSettingsAndOpensSettingsAtThe
     EXPECT_TRUE(QTest::qWaitFor([&] { return city->hasFocus(); }, 2000) || !app.isActiveWindow());
     region->setEditText(QStringLiteral("Ontario"));
     city->setEditText(QStringLiteral("Hamilton"));
-    const quint64 before = app.weather()->generation();
+    const quint64 before = dashboard(app)->weather()->generation();
     app.close_section();
     EXPECT_EQ(app.current_section(), nullptr);
-    EXPECT_GT(app.weather()->generation(), before);
+    EXPECT_GT(dashboard(app)->weather()->generation(), before);
     EXPECT_EQ(card->text(), QStringLiteral("Hamilton, Ontario\nLoading weather…"));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
