@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dashboard_page.h"
+#include "settings/ui/dashboard_weather.h"
 #include "widgets/style.h"
 
 namespace {
@@ -310,4 +311,23 @@ TEST(Dashboard, UnreadableNameGreetsWithoutIt)
     DashboardPage page([]() -> QString { throw std::runtime_error("unreadable"); });
     EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("greetingLabel"))->text().isEmpty());
     EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("greetingLabel"))->text().contains(u','));
+}
+
+TEST(Dashboard, TheWeatherCardIsKeptCurrentAndReadAsItShows)
+{
+    DashboardFixture d; // no records: the weather says so and sends nothing
+    EXPECT_EQ(d.page.weather(), nullptr);
+    d.page.start_weather();
+    ASSERT_NE(d.page.weather(), nullptr);
+    const QString unavailable =
+        QStringLiteral("Weather preferences unavailable.\nClick to open Settings.");
+    EXPECT_EQ(d.page.weather_text()->text(), unavailable);
+    EXPECT_EQ(d.card(10)->accessibleDescription(), unavailable);
+
+    // Coming back to the dashboard looks again, and screen readers hear the new text.
+    d.card(10)->setAccessibleDescription(QStringLiteral("stale"));
+    const quint64 before = d.page.weather()->generation();
+    d.page.refresh();
+    EXPECT_GT(d.page.weather()->generation(), before);
+    EXPECT_EQ(d.card(10)->accessibleDescription(), unavailable);
 }
