@@ -3,10 +3,8 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -14,8 +12,8 @@
 #include <QWheelEvent>
 
 #include "app/upcoming_summary.h"
+#include "settings/ui/dashboard_weather.h"
 #include "store/greeting.h"
-#include "widgets/accessibility.h"
 #include "widgets/header_band.h"
 #include "widgets/house_emblem.h"
 #include "widgets/style.h"
@@ -74,149 +72,37 @@ QString clock_text(const QDateTime& moment)
 // --- DashboardCard ---------------------------------------------------------------------------
 
 DashboardCard::DashboardCard(const DashboardCardSpec& spec, bool wide, QWidget* parent)
-    : QFrame(parent), m_destination(QString::fromUtf8(spec.destination)), m_wide(wide)
+    : PressableCard({QString::fromUtf8(spec.title),
+                     // The wide card's place under its heading holds the upcoming summary.
+                     wide ? QString() : QString::fromUtf8(spec.description),
+                     QColor(style::soft_colour(QColor(QLatin1String(spec.accent)))), 11, 0,
+                     QString::fromUtf8(spec.icon), QColor(QLatin1String(spec.accent)), !wide},
+                    parent),
+      m_destination(QString::fromUtf8(spec.destination))
 {
     setObjectName(QStringLiteral("card:") + QString::fromUtf8(spec.title));
-    style::set_role(this, style::role::CARD);
-    // Ignored width: the grid alone decides it, so the columns stay equal. An ordinary card
-    // fills its grid cell, so the Weather card matches the wide card beside it.
-    setSizePolicy(QSizePolicy::Ignored, wide ? QSizePolicy::Fixed : QSizePolicy::Preferred);
-    if (wide)
+    // An ordinary card fills its grid cell, so the Weather card matches the wide card beside
+    // it.
+    if (wide) {
         setFixedHeight(WIDE_CARD_HEIGHT);
-    else
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    } else {
         setMinimumHeight(CARD_HEIGHT);
-    // Keyboard focus only, as a click opens the card at once.
-    setFocusPolicy(wide ? Qt::NoFocus : Qt::TabFocus);
-    setCursor(wide ? Qt::ArrowCursor : Qt::PointingHandCursor);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(1, 1, 1, 1);
-    column->setSpacing(0);
-
-    auto* strip = new QFrame(this);
-    strip->setObjectName(QStringLiteral("cardStrip"));
-    strip->setFixedHeight(5);
-    style::fill_colour(strip, QColor(style::soft_colour(QColor(QLatin1String(spec.accent)))));
-    column->addWidget(strip);
-    accessibility::mark_decorative(strip);
-
-    auto* body = new QWidget(this);
-    auto* body_layout = new QVBoxLayout(body);
-    body_layout->setContentsMargins(16, 12, 16, 12);
-    body_layout->setSpacing(8);
-
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(10);
-    auto* icon = make_label(QString::fromUtf8(spec.icon), body, 15, true, spec.accent, "cardIcon");
-    icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    heading->addWidget(icon, 0, Qt::AlignTop);
-    accessibility::mark_decorative(icon);
-    m_title = make_label(QString::fromUtf8(spec.title), body, 11, true, style::INK, "cardTitle");
-    m_title->setWordWrap(true);
-    m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    heading->addWidget(m_title, 1);
-    body_layout->addLayout(heading);
-
-    m_inner = new QWidget(body);
-    m_inner->setObjectName(QStringLiteral("cardInner"));
-    auto* inner_layout = new QVBoxLayout(m_inner);
-    inner_layout->setContentsMargins(0, 0, 0, 0);
-    if (!wide) {
-        m_description = make_label(QString::fromUtf8(spec.description), m_inner, 11, false,
-                                   style::BODY_TEXT, "cardDescription");
-        m_description->setWordWrap(true);
-        m_description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        inner_layout->addWidget(m_description);
-        inner_layout->addStretch(1);
     }
-    body_layout->addWidget(m_inner, 1);
-    column->addWidget(body, 1);
-
-    if (!wide) {
-        // Read as a button named by its title, with its description.
-        setAccessibleName(QString::fromUtf8(spec.title));
-        setAccessibleDescription(QString::fromUtf8(spec.description));
-        accessibility::mark_pressable(this);
-        // Every part of the card opens it, not only its border.
-        for (QWidget* child : findChildren<QWidget*>())
-            child->installEventFilter(this);
-    }
-}
-
-void DashboardCard::press()
-{
-    if (!m_wide)
-        Q_EMIT activated(m_destination);
-}
-
-bool DashboardCard::handle_mouse(QEvent* event)
-{
-    const auto type = event->type();
-    if (m_wide || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
-                   type != QEvent::MouseButtonDblClick))
-        return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
-    if (type == QEvent::MouseButtonPress)
-        Q_EMIT activated(m_destination);
-    return true;
-}
-
-bool DashboardCard::eventFilter(QObject* watched, QEvent* event)
-{
-    if (handle_mouse(event))
-        return true;
-    return QFrame::eventFilter(watched, event);
-}
-
-void DashboardCard::mousePressEvent(QMouseEvent* event)
-{
-    if (!handle_mouse(event))
-        QFrame::mousePressEvent(event);
-}
-
-void DashboardCard::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!handle_mouse(event))
-        QFrame::mouseReleaseEvent(event);
-}
-
-void DashboardCard::keyPressEvent(QKeyEvent* event)
-{
-    const int key = event->key();
-    if (!m_wide && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
-        Q_EMIT activated(m_destination);
-        return;
-    }
-    QFrame::keyPressEvent(event);
-}
-
-void DashboardCard::focusInEvent(QFocusEvent* event)
-{
-    QFrame::focusInEvent(event);
-    if (!m_wide)
-        Q_EMIT focused(this);
 }
 
 void DashboardCard::resizeEvent(QResizeEvent* event)
 {
-    QFrame::resizeEvent(event);
-    if (!m_wide)
+    PressableCard::resizeEvent(event);
+    if (!is_wide())
         setMinimumHeight(width() < NARROW_CARD_WIDTH ? NARROW_CARD_HEIGHT : CARD_HEIGHT);
-}
-
-QSize DashboardCard::sizeHint() const
-{
-    // The card's height never follows its content.
-    return {QFrame::sizeHint().width(), minimumHeight()};
 }
 
 // --- DashboardPage ---------------------------------------------------------------------------
 
-DashboardPage::DashboardPage(OpenPage open_page, DisplayName display_name, QWidget* parent,
+DashboardPage::DashboardPage(DisplayName display_name, QWidget* parent,
                              std::optional<FamilyStore> records)
-    : QWidget(parent), m_open_page(std::move(open_page)), m_display_name(std::move(display_name)),
+    : QWidget(parent), m_display_name(std::move(display_name)),
       m_now([] { return QDateTime::currentDateTime(); }), m_records(std::move(records))
 {
     setObjectName(QStringLiteral("dashboard"));
@@ -237,6 +123,7 @@ void DashboardPage::clear_page()
     clock_job = nullptr;
     dashboard_cards.clear();
     clock_label = greeting_label = brand_title = weather_label = nullptr;
+    weather_card = nullptr;
     upcoming_frame = nullptr;
     upcoming_summary = nullptr;
     home_canvas = nullptr;
@@ -270,6 +157,29 @@ void DashboardPage::show_home()
     clock_job->setSingleShot(true);
     connect(clock_job, &QTimer::timeout, this, &DashboardPage::update_home_clock);
     update_home_clock();
+    if (m_weather)
+        m_weather->set_label(weather_label);
+}
+
+void DashboardPage::start_weather(WeatherServices services)
+{
+    if (m_weather)
+        return;
+    m_weather = new DashboardWeather(this, weather_label, m_records, std::move(services));
+    // Screen readers read the card's description: it follows what the card shows.
+    connect(m_weather, &DashboardWeather::text_shown, this, [this](const QString& text) {
+        if (weather_card)
+            weather_card->setAccessibleDescription(text);
+    });
+    if (weather_card)
+        weather_card->setAccessibleDescription(weather_label->text());
+}
+
+void DashboardPage::refresh()
+{
+    update_home_clock();
+    if (m_weather)
+        m_weather->refresh();
 }
 
 QWidget* DashboardPage::build_header()
@@ -298,7 +208,7 @@ QWidget* DashboardPage::build_header()
     emergency->setCursor(Qt::PointingHandCursor);
     style::set_role(emergency, style::role::EMERGENCY_BUTTON);
     connect(emergency, &QPushButton::clicked, this,
-            [this] { m_open_page(QStringLiteral("Emergency Mode")); });
+            [this] { Q_EMIT open_requested(QStringLiteral("Emergency Mode")); });
     right->addWidget(emergency, 0, Qt::AlignRight);
     band->trailing()->addLayout(right);
     return band;
@@ -344,11 +254,13 @@ QWidget* DashboardPage::build_content()
             upcoming_frame->installEventFilter(this);
             continue;
         }
-        if (card->destination() == u"Weather")
+        if (card->destination() == u"Weather") {
+            weather_card = card;
             weather_label = card->description_label();
-        connect(card, &DashboardCard::activated, this,
-                [this](const QString& destination) { m_open_page(destination); });
-        connect(card, &DashboardCard::focused, this, &DashboardPage::reveal_card);
+        }
+        connect(card, &PressableCard::activated, this,
+                [this, card] { Q_EMIT open_requested(card->destination()); });
+        connect(card, &PressableCard::focused, this, [this, card] { reveal_card(card); });
     }
     column->addLayout(grid);
     column->addStretch(1);
@@ -386,6 +298,8 @@ void DashboardPage::stop_timers()
 {
     if (clock_job)
         clock_job->stop();
+    if (m_weather)
+        m_weather->stop();
 }
 
 void DashboardPage::scroll_home(int delta)

@@ -9,10 +9,12 @@
 #include <QList>
 #include <QScrollArea>
 
+#include "settings/weather_lookup.h"
 #include "store/family_store.h"
+#include "widgets/pressable_card.h"
 
+class DashboardWeather;
 class QLabel;
-class QPushButton;
 class QTimer;
 class UpcomingSummary;
 
@@ -31,43 +33,20 @@ extern const std::array<DashboardCardSpec, 11> DASHBOARD_CARDS;
 
 // One card of the dashboard grid. Ordinary cards open their destination on a click anywhere
 // in them or on Return/Space while focused; the wide card only hosts content.
-class DashboardCard : public QFrame
+class DashboardCard : public PressableCard
 {
     Q_OBJECT
 public:
     DashboardCard(const DashboardCardSpec& spec, bool wide, QWidget* parent = nullptr);
 
     QString destination() const { return m_destination; }
-    bool is_wide() const { return m_wide; }
-    QLabel* title_label() const { return m_title; }
-    QLabel* description_label() const { return m_description; }
-    // The area under the heading; the wide card's content goes here.
-    QWidget* inner() const { return m_inner; }
-
-    QSize sizeHint() const override;
-    // Opens the card's destination, as a click does (a screen reader's press action).
-    Q_INVOKABLE void press();
-
-Q_SIGNALS:
-    void activated(const QString& destination);
-    void focused(DashboardCard* card);
+    bool is_wide() const { return !is_pressable(); }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool handle_mouse(QEvent* event);
-
     QString m_destination;
-    bool m_wide;
-    QLabel* m_title;
-    QLabel* m_description = nullptr;
-    QWidget* m_inner;
 };
 
 // The scrolling canvas of the dashboard. Keyboard focus moves keep the scroll position: the
@@ -83,20 +62,27 @@ protected:
 };
 
 // The home screen: header with the brand, clock and Emergency Mode button, the greeting and
-// the card grid. Built once; hidden while a section is open.
+// the card grid, with the Weather card kept current. Built once; hidden while a section is
+// open.
 class DashboardPage : public QWidget
 {
     Q_OBJECT
 public:
-    using OpenPage = std::function<void(const QString& title)>;
     // The stored welcome name; may throw when the preferences cannot be read.
     using DisplayName = std::function<QString()>;
     using Clock = std::function<QDateTime()>;
 
-    // `records` feeds the upcoming card; without them it says they could not be loaded.
-    DashboardPage(OpenPage open_page, DisplayName display_name, QWidget* parent = nullptr,
-                  std::optional<FamilyStore> records = std::nullopt);
+    // `records` feed the upcoming card and the weather; without them both say they could not
+    // be read.
+    explicit DashboardPage(DisplayName display_name, QWidget* parent = nullptr,
+                           std::optional<FamilyStore> records = std::nullopt);
     ~DashboardPage() override;
+
+    // Starts keeping the Weather card current: the saved city is looked up at once.
+    void start_weather(WeatherServices services = weather_services());
+    // The dashboard shows again: the clock, the greeting, the upcoming card and the weather
+    // are brought up to date.
+    void refresh();
 
     // Builds (or rebuilds) the dashboard.
     void show_home();
@@ -113,7 +99,7 @@ public:
     // Tests fix the time.
     void set_clock(Clock clock) { m_now = std::move(clock); }
 
-    // Stops the clock for good (the program is closing).
+    // Stops the clock and the weather for good (the program is closing).
     void stop_timers();
 
     // The cards in display order.
@@ -123,9 +109,15 @@ public:
     // Inner frame of the wide card, where the upcoming summary lives.
     QWidget* upcoming_area() const { return upcoming_frame; }
     UpcomingSummary* upcoming() const { return upcoming_summary; }
+    // What keeps the Weather card current; none before start_weather().
+    DashboardWeather* weather() const { return m_weather; }
 
     static constexpr int CLOCK_INTERVAL_MS = 30000;
     static constexpr int SCROLL_STEP = 24;
+
+Q_SIGNALS:
+    // A card or the Emergency Mode button asks for the section of that title.
+    void open_requested(const QString& title);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -138,17 +130,18 @@ private:
     QLabel* greeting_label = nullptr;
     QLabel* brand_title = nullptr;
     QLabel* weather_label = nullptr;
+    DashboardCard* weather_card = nullptr;
     QWidget* upcoming_frame = nullptr;
     UpcomingSummary* upcoming_summary = nullptr;
     HomeCanvas* home_canvas = nullptr;
     QList<DashboardCard*> dashboard_cards;
     QTimer* clock_job = nullptr;
 
-    OpenPage m_open_page;
     DisplayName m_display_name;
     Clock m_now;
     std::optional<FamilyStore> m_records;
     QWidget* m_content = nullptr;
+    DashboardWeather* m_weather = nullptr;
 };
 
 // The clock text: "Sunday, March 01, 2026  09:05 AM".

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -18,8 +17,6 @@
 #include "common/text.h"
 #include "reminders/due_reminders.h"
 #include "reminders/ui/reminder_service.h"
-#include "reminders/upcoming.h"
-#include "settings/ui/dashboard_weather.h"
 #include "store/preferences_store.h"
 #include "widgets/accessibility.h"
 #include "widgets/clipboard_support.h"
@@ -110,24 +107,12 @@ void TillbrookApp::start_up(StartMode mode)
     home_layout->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_home);
 
-    m_dashboard = new DashboardPage(
-        [this](const QString& title) { open_page(title); }, [this] { return display_name(); },
-        m_home, m_preferences_store ? std::optional(m_preferences_store->family) : std::nullopt);
+    m_dashboard = new DashboardPage([this] { return display_name(); }, m_home,
+                                    m_preferences_store ? std::optional(m_preferences_store->family)
+                                                        : std::nullopt);
+    connect(m_dashboard, &DashboardPage::open_requested, this, &TillbrookApp::open_page);
     home_layout->addWidget(m_dashboard);
-    for (DashboardCard* card : m_dashboard->cards()) {
-        if (card->destination() == u"Weather")
-            m_weather_card = card;
-    }
-    m_weather = new DashboardWeather(
-        this, m_dashboard->weather_text(),
-        m_preferences_store ? std::optional(m_preferences_store->family) : std::nullopt);
-    // Screen readers read the card's description: it follows what the card shows.
-    connect(m_weather, &DashboardWeather::text_shown, this, [this](const QString& text) {
-        if (m_weather_card)
-            m_weather_card->setAccessibleDescription(text);
-    });
-    if (m_weather_card)
-        m_weather_card->setAccessibleDescription(m_dashboard->weather_text()->text());
+    m_dashboard->start_weather();
     // Nothing is preselected, so a stray key press opens nothing; Tab starts at the header.
     m_home->setFocus();
     // Shown now rather than on the next event-loop turn, which is what a layout of a
@@ -236,8 +221,7 @@ void TillbrookApp::close_section()
     m_home->setFocus();
     setWindowTitle(QString::fromUtf8(WINDOW_TITLE));
     accessibility::announce_title(this);
-    m_dashboard->update_home_clock();
-    m_weather->refresh();
+    m_dashboard->refresh();
     Q_EMIT section_closed();
 }
 
@@ -286,19 +270,8 @@ void TillbrookApp::restore_from_tray()
 void TillbrookApp::refresh_tray_tooltip()
 {
     m_tray_refresh_at = m_monotonic.elapsed() + TRAY_REFRESH_MS;
-    QString text;
-    if (!m_reminders) {
-        text = QStringLiteral("Tillbrook — reminders unavailable");
-    } else {
-        try {
-            text = reminder_tooltip(upcoming_reminders(
-                m_reminders->family, m_reminders->store.load(), QDateTime::currentDateTime()));
-        } catch (const std::exception&) {
-            text = QStringLiteral("Tillbrook — reminders unavailable; open app to check "
-                                  "Settings");
-        }
-    }
-    m_tray->update_tooltip(text);
+    m_tray->update_tooltip(m_reminders ? m_reminders->tooltip()
+                                       : QStringLiteral("Tillbrook — reminders unavailable"));
 }
 
 void TillbrookApp::poll_tray()
@@ -352,7 +325,6 @@ void TillbrookApp::close_app()
     if (m_reminders)
         m_reminders->stop();
     m_dashboard->stop_timers();
-    m_weather->stop();
     close();
 }
 

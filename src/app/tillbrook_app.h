@@ -13,7 +13,6 @@
 #include "widgets/section_page.h"
 
 class DashboardPage;
-class DashboardWeather;
 class QStackedWidget;
 class QTimer;
 class ReminderService;
@@ -74,7 +73,6 @@ public:
     const Json& preferences() const { return m_preferences; }
     SystemTray& tray() { return *m_tray; }
     ReminderService* reminders() const { return m_reminders; }
-    DashboardWeather* weather() const { return m_weather; }
     // The open section's page, or none while the dashboard shows.
     SectionPage* current_section() const { return m_section; }
     bool is_closing() const { return m_closing; }
@@ -103,8 +101,6 @@ private:
     qint64 m_tray_refresh_at = 0; // milliseconds of m_monotonic
     ReminderService* m_reminders = nullptr;
     QPointer<SplashScreen> m_splash;
-    DashboardWeather* m_weather = nullptr;
-    QPointer<QWidget> m_weather_card;
     bool m_exit_prompt_open = false;
     bool m_closing = false;
 };

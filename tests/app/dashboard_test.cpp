@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dashboard_page.h"
+#include "settings/ui/dashboard_weather.h"
 #include "support/waits.h"
 #include "widgets/style.h"
 
@@ -18,8 +19,10 @@ namespace {
 struct DashboardFixture
 {
     explicit DashboardFixture(QSize size = {1280, 800}, QString name = {})
-        : page([this](const QString& title) { opened << title; }, [name] { return name; })
+        : page([name] { return name; })
     {
+        QObject::connect(&page, &DashboardPage::open_requested,
+                         [this](const QString& title) { opened << title; });
         page.resize(size);
         page.show();
         page.activateWindow();
@@ -309,8 +312,26 @@ TEST(Dashboard, ClockTextAndGreetingFollowTheTime)
 
 TEST(Dashboard, UnreadableNameGreetsWithoutIt)
 {
-    DashboardPage page([](const QString&) {},
-                       []() -> QString { throw std::runtime_error("unreadable"); });
+    DashboardPage page([]() -> QString { throw std::runtime_error("unreadable"); });
     EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("greetingLabel"))->text().isEmpty());
     EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("greetingLabel"))->text().contains(u','));
+}
+
+TEST(Dashboard, TheWeatherCardIsKeptCurrentAndReadAsItShows)
+{
+    DashboardFixture d; // no records: the weather says so and sends nothing
+    EXPECT_EQ(d.page.weather(), nullptr);
+    d.page.start_weather();
+    ASSERT_NE(d.page.weather(), nullptr);
+    const QString unavailable =
+        QStringLiteral("Weather preferences unavailable.\nClick to open Settings.");
+    EXPECT_EQ(d.page.weather_text()->text(), unavailable);
+    EXPECT_EQ(d.card(10)->accessibleDescription(), unavailable);
+
+    // Coming back to the dashboard looks again, and screen readers hear the new text.
+    d.card(10)->setAccessibleDescription(QStringLiteral("stale"));
+    const quint64 before = d.page.weather()->generation();
+    d.page.refresh();
+    EXPECT_GT(d.page.weather()->generation(), before);
+    EXPECT_EQ(d.card(10)->accessibleDescription(), unavailable);
 }

@@ -177,6 +177,24 @@ TEST_F(ReminderServiceTest, ErrorsAreSwallowedAndStopEndsTheChecks)
     EXPECT_FALSE(service->check_scheduled());
 }
 
+TEST_F(ReminderServiceTest, TheTooltipListsWhatIsComingByTheServicesClock)
+{
+    start(at("07:00"));
+    const QStringList lines = service->tooltip().split(u'\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("Tillbrook"));
+    const qsizetype dose = lines.indexOf(QString::fromStdString(day(0)) +
+                                         QStringLiteral(" 08:00 Medication: Ada — Zinc"));
+    const qsizetype visit = lines.indexOf(QString::fromStdString(day(1)) +
+                                          QStringLiteral(" Appointment: Ada — Check-up"));
+    EXPECT_NE(dose, -1) << service->tooltip().toStdString();
+    EXPECT_GT(visit, dose) << service->tooltip().toStdString();
+
+    family->connect().exec("UPDATE app_preferences SET fields = 'not json'");
+    EXPECT_EQ(service->tooltip(),
+              QStringLiteral("Tillbrook — reminders unavailable; open app to check Settings"));
+}
+
 TEST_F(ReminderServiceTest, TheWindowShowsMessagesAsPlainTextWithItsLooks)
 {
     start(at("07:00"));

@@ -14,8 +14,7 @@
 #include <algorithm>
 
 #include "common/text.h"
-#include "platform/login_start.h"
-#include "reminders/due_reminders.h"
+#include "settings/login_preference.h"
 #include "store/preferences_store.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/header_band.h"
@@ -106,12 +105,12 @@ QString history_text(const Json& entries)
     return blocks.join(QStringLiteral("\n\n"));
 }
 
-// What a restore gives back to the page: the safety copy, and whether the restored records
-// ask to start at sign-in (none when their preferences could not be read).
+// What a restore gives back to the page: the safety copy, and the restored preferences (none
+// when they could not be read).
 struct Restored
 {
     QString safety;
-    std::optional<bool> login_start;
+    std::optional<Json> preferences;
 };
 
 } // namespace
@@ -304,8 +303,7 @@ void BackupPage::restore(const QString& path)
         [store = *m_store, path] {
             Restored restored{store.restore(path), std::nullopt};
             try {
-                const PreferencesStore preferences(store.family());
-                restored.login_start = preference_on(preferences.load(), "windows_startup");
+                restored.preferences = PreferencesStore(store.family()).load();
             } catch (const std::exception&) {
                 // Unreadable preferences leave the sign-in entry as it is.
             }
@@ -316,12 +314,12 @@ void BackupPage::restore(const QString& path)
                 this, QStringLiteral("Backup restored"),
                 QStringLiteral("Your information has been restored.\n\nSafety copy:\n") +
                     QDir::toNativeSeparators(restored.safety));
-            if (!restored.login_start)
+            if (!restored.preferences)
                 return;
             // The sign-in entry follows the restored preference, so the setting shown on
             // screen and the system agree.
             try {
-                m_login_start(*restored.login_start);
+                follow_login_preference(*restored.preferences, m_login_start);
             } catch (const std::exception& e) {
                 boxes::show_error(this, RESTORING,
                                   QStringLiteral("Your information has been restored, but "

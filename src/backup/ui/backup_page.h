@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "backup/backup_store.h"
+#include "settings/login_preference.h"
 #include "widgets/progress_window.h"
 #include "widgets/section_page.h"
 
@@ -22,8 +23,6 @@ class BackupPage : public SectionPage
 {
     Q_OBJECT
 public:
-    using LoginStart = std::function<void(bool enabled)>;
-
     BackupPage(const SectionContext& context, QWidget* parent = nullptr);
     ~BackupPage() override;
 

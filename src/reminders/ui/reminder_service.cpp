@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "reminders/due_reminders.h"
+#include "reminders/upcoming.h"
 #include "store/preferences_store.h"
 #include "widgets/header_band.h"
 #include "widgets/style.h"
@@ -74,7 +75,7 @@ RemindersWindow::RemindersWindow(const QStringList& messages, QWidget* owner)
 }
 
 ReminderService::ReminderService(QWidget* main_window, FamilyStore family_store, Clock clock)
-    : QObject(main_window), family(family_store), store(std::move(family_store)),
+    : QObject(main_window), m_family(family_store), m_store(std::move(family_store)),
       m_main_window(main_window), m_clock(std::move(clock)), m_timer(new QTimer(this))
 {
     m_timer->setObjectName(QStringLiteral("reminderTimer"));
@@ -94,7 +95,7 @@ ReminderService::~ReminderService()
 void ReminderService::check_on_open()
 {
     try {
-        if (!preference_on(store.load(), "startup_reminders", true))
+        if (!preference_on(m_store.load(), "startup_reminders", true))
             return;
     } catch (const std::exception&) {
         // Unreadable preferences: the check itself will find out; the default is on.
@@ -121,17 +122,17 @@ void ReminderService::tick()
     m_timer->stop();
     try {
         if (!held()) {
-            const Json settings = store.load();
+            const Json settings = m_store.load();
             const QDateTime now = m_clock();
             const bool startup =
                 m_startup_pending && preference_on(settings, "startup_reminders", true);
             m_startup_pending = false;
 
-            const auto due = due_reminders(family, settings, now, m_last_check);
+            const auto due = due_reminders(m_family, settings, now, m_last_check);
             QStringList keys;
             for (const DueReminder& reminder : due)
                 keys << reminder.key;
-            const QSet<QString> seen = receipted_keys(family, keys);
+            const QSet<QString> seen = receipted_keys(m_family, keys);
             QStringList kept_keys;
             QStringList messages;
             for (const DueReminder& reminder : due) {
@@ -142,7 +143,7 @@ void ReminderService::tick()
             }
             if (!messages.isEmpty()) {
                 show_messages(messages);
-                write_receipts(family, kept_keys, now);
+                write_receipts(m_family, kept_keys, now);
             }
             m_last_check = now;
         }
@@ -172,6 +173,15 @@ void ReminderService::show_messages(const QStringList& messages)
     m_window->activateWindow();
     // Where the system keeps other windows from taking the focus, it still draws attention.
     QApplication::alert(m_window);
+}
+
+QString ReminderService::tooltip() const
+{
+    try {
+        return reminder_tooltip(upcoming_reminders(m_family, m_store.load(), m_clock()));
+    } catch (const std::exception&) {
+        return QStringLiteral("Tillbrook — reminders unavailable; open app to check Settings");
+    }
 }
 
 bool ReminderService::check_scheduled() const

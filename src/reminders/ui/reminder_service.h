@@ -56,6 +56,9 @@ public:
     // Something else that holds the reminders back while it shows (the splash screen).
     void set_hold(std::function<bool()> hold) { m_hold = std::move(hold); }
 
+    // The tray tooltip: the upcoming reminders, or that they cannot be read now.
+    QString tooltip() const;
+
     RemindersWindow* window() const { return m_window; }
     bool check_scheduled() const;
     int next_check_interval() const;
@@ -63,12 +66,11 @@ public:
     static constexpr int CHECK_INTERVAL_MS = 60000;
     static constexpr int OPEN_CHECK_MS = 500;
 
-    FamilyStore family;
-    PreferencesStore store;
-
 private:
     bool held() const;
 
+    FamilyStore m_family;
+    PreferencesStore m_store;
     QWidget* m_main_window;
     Clock m_clock;
     QTimer* m_timer;

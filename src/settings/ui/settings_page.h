@@ -1,29 +1,23 @@
 #pragma once
 
-#include <functional>
-#include <map>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include <QPointer>
 
 #include "common/json.h"
+#include "settings/login_preference.h"
 #include "store/preferences_store.h"
 #include "widgets/section_page.h"
 
+class DataPanel;
 class DebouncedSaver;
-class ObservedText;
-class QCheckBox;
-class QFrame;
 class QLabel;
-class QLineEdit;
-class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class ReminderService;
+class SettingsPanel;
 class WeatherLocationPicker;
-struct Medicine;
+class WeatherPanel;
 struct SectionContext;
 
 // The "Settings" section: panels that edit the preferences and store every change half a
@@ -33,9 +27,6 @@ class SettingsPage : public SectionPage
 {
     Q_OBJECT
 public:
-    // Registers or removes the login start; throws with the user's sentence.
-    using LoginStart = std::function<void(bool enabled)>;
-
     SettingsPage(const SectionContext& context, QWidget* parent = nullptr);
     SettingsPage(FamilyStore family, ReminderService* reminders, QWidget* parent = nullptr,
                  bool at_weather = false);
@@ -53,7 +44,7 @@ public:
     void check_integrity();
 
     QLabel* status() const { return m_status; }
-    WeatherLocationPicker* weather_picker() const { return m_picker; }
+    WeatherLocationPicker* weather_picker() const;
 
     // Tests stand in for the system's login entry.
     void set_login_start(LoginStart login_start) { m_login_start = std::move(login_start); }
@@ -66,12 +57,8 @@ public:
 
 private:
     void build();
-    QFrame* add_panel(const QString& title, const QString& description, const char* name);
-    void add_choice(QLayout* row, const QString& label, const char* key, const QStringList& values,
-                    QWidget* parent);
-    QCheckBox* add_switch(const QString& text, const char* key, QWidget* parent);
-    void build_reminders_panel(const std::vector<Medicine>& shown);
-    void build_data_panels();
+    // Adds a panel under the others; its changes start the saver.
+    template <typename Panel> Panel* add(Panel* panel);
     void changed();
     Json collect() const;
     bool save_or_say(const QString& title);
@@ -80,22 +67,17 @@ private:
     PreferencesStore m_store;
     QPointer<ReminderService> m_reminders;
     LoginStart m_login_start;
-    // The preferences as the page was built (mended), for what no control shows and for
+    // The preferences as the page was built (mended), for what no panel shows and for
     // telling whether the appearance changed.
     Json m_loaded;
     bool m_mended = false;
-    std::map<std::string, ObservedText*> m_texts;
-    std::map<std::string, QCheckBox*> m_switches;
-    // One entry per shown medicine, by medicine key.
-    std::vector<std::pair<QString, QLineEdit*>> m_time_entries;
+    std::vector<SettingsPanel*> m_panels;
 
     DebouncedSaver* m_saver = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
-    QVBoxLayout* m_panels = nullptr;
-    QFrame* m_weather_panel = nullptr;
-    WeatherLocationPicker* m_picker = nullptr;
+    QVBoxLayout* m_panel_column = nullptr;
+    WeatherPanel* m_weather = nullptr;
+    DataPanel* m_data = nullptr;
     QLabel* m_status = nullptr;
-    QLabel* m_integrity_result = nullptr;
-    QPushButton* m_integrity_button = nullptr;
 };
