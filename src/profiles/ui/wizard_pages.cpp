@@ -82,6 +82,27 @@ QString help(Page page)
     return {};
 }
 
+QString description(Page page)
+{
+    switch (page) {
+    case Page::Details:
+        return QStringLiteral("Page 1 of 5 · Personal and contact information.");
+    case Page::Care:
+        return QStringLiteral("Page 2 of 5 · Your care team.");
+    case Page::Allergies:
+        return QStringLiteral("Page 3 of 5 · Allergies and reaction instructions.");
+    case Page::Conditions:
+        return QStringLiteral("Page 4 of 5 · Conditions and care instructions.");
+    case Page::Support:
+        return QStringLiteral("Page 5 of 5 · Daily care and support.");
+    case Page::Review:
+        return QStringLiteral("Review your profile before saving.");
+    case Page::Family:
+        break;
+    }
+    return {};
+}
+
 QString label_of(std::span<const FieldSpec> fields, const char* key)
 {
     for (const FieldSpec& field : fields) {

@@ -6,15 +6,17 @@
 #include <span>
 #include <vector>
 
-#include "profiles/ui/family_wizard.h"
 #include "store/member_fields.h"
 
 class QLayout;
 
-// The wizard's page table and the small helpers its page builders share.
+// The wizard's page table and the small helpers its pages share.
 namespace wizard_pages {
 
-using Page = FamilyWizard::Page;
+// The family spaces, then the pages of one profile in their order, and its review.
+enum class Page { Family, Details, Care, Allergies, Conditions, Support, Review };
+// The allergies and conditions pages: one page class, shown twice.
+enum class Twin { Allergies, Conditions };
 
 // One rail action of a profile page: its text, the page it opens (Family for "Save for
 // later"), and whether it wears the secondary colour.
@@ -30,6 +32,8 @@ struct Step
 std::vector<Step> steps(Page page);
 // The help text of a profile page.
 QString help(Page page);
+// The line under the title of a profile page.
+QString description(Page page);
 
 // A constant choice list as texts.
 template <typename Choices> QStringList choices(const Choices& list)
