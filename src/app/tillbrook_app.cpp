@@ -101,7 +101,7 @@ void TillbrookApp::start_up(StartMode mode)
 
     m_home = new QWidget(m_stack);
     m_home->setObjectName(QStringLiteral("dashboardFrame"));
-    m_home->setFocusPolicy(Qt::StrongFocus);
+    m_home->setFocusPolicy(Qt::ClickFocus);
     m_home->setAccessibleName(QStringLiteral("Home"));
     auto* home_layout = new QVBoxLayout(m_home);
     home_layout->setContentsMargins(0, 0, 0, 0);

@@ -1,10 +1,12 @@
 #include "appointments/appointment_view.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include <QSet>
 
 #include "appointments/appointment_store.h"
+#include "common/dates.h"
 #include "common/text.h"
 
 namespace {
@@ -57,6 +59,9 @@ QString appointment_details(const Json* record)
     QStringList blocks;
     for (const Block& block : DETAILS) {
         QString value = text_field(*record, block.key);
+        // Times read as the list shows them.
+        if (std::string_view(block.key) == "time")
+            value = shown_time(value);
         if (value.isEmpty())
             value = QStringLiteral("Not entered");
         blocks << QString::fromUtf8(block.label) + QStringLiteral(":\n") + value;
@@ -83,12 +88,20 @@ QStringList provider_suggestions(const Json& members)
 {
     QStringList names;
     for (const Json& member : members) {
-        names << text_field(member, "doctor_name");
+        names << text_field(member, "doctor_name").trimmed();
         for (const Json& specialist : list_of(member, "specialists"))
             if (specialist.is_object())
-                names << text_field(specialist, "name");
+                names << text_field(specialist, "name").trimmed();
     }
-    names.removeIf([](const QString& name) { return name.trimmed().isEmpty(); });
+    // The same doctor kept in two profiles is offered once, as the first profile spells it.
+    QSet<QString> seen;
+    names.removeIf([&seen](const QString& name) {
+        const QString folded = fold_case(name);
+        if (name.isEmpty() || seen.contains(folded))
+            return true;
+        seen.insert(folded);
+        return false;
+    });
     std::sort(names.begin(), names.end());
     return names;
 }

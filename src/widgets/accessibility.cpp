@@ -1,7 +1,10 @@
 #include "widgets/accessibility.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QWidget>
+
+#include "widgets/focus_in_view.h"
 
 namespace accessibility {
 
@@ -98,6 +101,8 @@ void install()
     if (!installed)
         QAccessible::installFactory(factory);
     installed = true;
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        FocusInView::install(app);
 }
 
 void mark_decorative(QWidget* widget)

@@ -5,7 +5,8 @@ class QWidget;
 // What screen readers are told about widgets that Qt cannot describe by itself.
 namespace accessibility {
 
-// Serves the marks below for the whole program; call once, before windows are shown.
+// Serves the marks below for the whole program, and keeps the focused control in view;
+// call once, before windows are shown.
 void install();
 
 // Leaves a purely decorative widget (a glyph, a colour strip, a drawn emblem) out of what a

@@ -124,7 +124,7 @@ QPlainTextEdit* text_area(ObservedText* value, QWidget* parent, int lines, int w
 }
 
 QWidget* date_field(ObservedText* value, QWidget* parent, const QString& date_label,
-                    QLineEdit** field_out, bool birthday)
+                    QLineEdit** field_out, DateKind kind)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
@@ -139,12 +139,11 @@ QWidget* date_field(ObservedText* value, QWidget* parent, const QString& date_la
     style::style_secondary_button(open, 11);
     layout->addWidget(field, 1);
     layout->addWidget(open);
-    QObject::connect(open, &QPushButton::clicked, row, [row, value, date_label, birthday] {
+    QObject::connect(open, &QPushButton::clicked, row, [row, value, date_label, kind] {
         BirthdayPicker::Options options;
-        if (!birthday) {
-            options.expiry = true;
+        options.expiry = kind != DateKind::Birthday;
+        if (kind == DateKind::Dated)
             options.date_label = date_label;
-        }
         new BirthdayPicker(row->window(), value, options);
     });
     if (field_out)

@@ -27,11 +27,18 @@ QLineEdit* line_edit(ObservedText* value, QWidget* parent, int width_chars = 0);
 // A wrapping text area, `lines` lines high and `width_chars` wide.
 QPlainTextEdit* text_area(ObservedText* value, QWidget* parent, int lines, int width_chars);
 
+// What a date field holds, which decides its picker's texts and range.
+enum class DateKind {
+    Dated,    // the picker names the date by its label ("Choose appointment date")
+    Birthday, // no day after today
+    Expiry,   // "Choose expiry date" / "Clear expiry date"
+};
+
 // A date text field with a "▾" button that opens the calendar picker on it; `date_label`
-// names the date in the picker ("appointment date"). Returns the row holding both; the
-// field is `*field_out` when asked for. A birthday's picker allows no day after today.
+// names the date for screen readers and, for a plain date, in the picker ("appointment
+// date"). Returns the row holding both; the field is `*field_out` when asked for.
 QWidget* date_field(ObservedText* value, QWidget* parent, const QString& date_label,
-                    QLineEdit** field_out = nullptr, bool birthday = false);
+                    QLineEdit** field_out = nullptr, DateKind kind = DateKind::Dated);
 
 // A choice box for a form, `width_chars` wide: read-only (a list to pick from) or editable
 // (the list as suggestions), `rows` lines tall when open.

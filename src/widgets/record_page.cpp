@@ -115,7 +115,8 @@ QPushButton* DetailsPane::button(int index) const
 }
 
 RecordListPage::RecordListPage(const RecordPageTexts& texts, QWidget* parent)
-    : SectionPage(parent), m_no_selection(texts.no_selection), m_count_suffix(texts.count_suffix)
+    : SectionPage(parent), m_no_selection(texts.no_selection), m_count_one(texts.count_one),
+      m_count_many(texts.count_many)
 {
     style::set_role(this, style::role::PAGE);
     auto* column = new QVBoxLayout(this);
@@ -148,11 +149,15 @@ RecordListPage::RecordListPage(const RecordPageTexts& texts, QWidget* parent)
     body->addWidget(hint);
 
     auto* work = new QHBoxLayout;
-    work->setContentsMargins(24, 0, 24, texts.count_suffix.isEmpty() ? 24 : 6);
+    work->setContentsMargins(24, 0, 24, texts.count_many.isEmpty() ? 24 : 6);
     work->setSpacing(16);
     m_table = new RecordTable(texts.columns, texts.row_height, m_body);
     m_table->setObjectName(QStringLiteral("recordTable"));
     m_table->setAccessibleName(texts.title);
+    m_table->set_empty_text(
+        texts.controls.add_text.isEmpty()
+            ? QStringLiteral("Nothing here yet.")
+            : QStringLiteral("Nothing here yet — use %1 to start.").arg(texts.controls.add_text));
     m_details = new DetailsPane(texts.details_title, m_body);
     if (!texts.details_button.isEmpty())
         m_details->add_button(texts.details_button, QStringLiteral("detailsButton"));
@@ -163,7 +168,7 @@ RecordListPage::RecordListPage(const RecordPageTexts& texts, QWidget* parent)
     work->addWidget(m_details, 2);
     body->addLayout(work, 1);
 
-    if (!texts.count_suffix.isEmpty()) {
+    if (!texts.count_many.isEmpty()) {
         m_count = new QLabel(m_body);
         m_count->setObjectName(QStringLiteral("countLine"));
         style::style_label(m_count, 10, false, style::BODY_TEXT);
@@ -227,8 +232,10 @@ void RecordListPage::show_rows(std::vector<RecordRow> rows, const QString& selec
 
 void RecordListPage::show_count()
 {
-    if (m_count)
-        m_count->setText(QString::number(m_table->shown_count()) + m_count_suffix);
+    if (m_count) {
+        const int shown = m_table->shown_count();
+        m_count->setText(QString::number(shown) + (shown == 1 ? m_count_one : m_count_many));
+    }
     shown_rows_changed();
 }
 

@@ -71,7 +71,10 @@ struct RecordPageTexts
     QString details_title;
     QString details_button; // a first button under the details; empty: none
     QString no_selection;   // details text with nothing selected
-    QString count_suffix;   // a line under the list: the shown rows and this; empty: none
+    // A line under the list: the number of shown rows and the one or the many form after it
+    // ("1 reading shown", "2 readings shown"); empty: none.
+    QString count_one;
+    QString count_many;
 };
 
 // The shape every list section shares: header band, control bar, a hint, and a 3 : 2 work
@@ -138,6 +141,7 @@ private:
     DetailsPane* m_details;
     QLabel* m_count = nullptr;
     QString m_no_selection;
-    QString m_count_suffix;
+    QString m_count_one;
+    QString m_count_many;
     QPointer<AutosaveEditor> m_editor;
 };

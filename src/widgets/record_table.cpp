@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScopedValueRollback>
 
 #include "common/text.h"
@@ -131,6 +132,37 @@ void RecordTable::set_rows(std::vector<RecordRow> rows)
         m_model->set_rows(std::move(rows));
     }
     reselect(key);
+    show_empty_line();
+}
+
+void RecordTable::set_empty_text(const QString& text)
+{
+    if (!m_empty_line) {
+        // A label rather than painted text, so that screen readers read it too.
+        m_empty_line = new QLabel(viewport());
+        m_empty_line->setObjectName(QStringLiteral("emptyTableLine"));
+        m_empty_line->setTextFormat(Qt::PlainText);
+        m_empty_line->setWordWrap(true);
+        m_empty_line->setFont(style::font(11));
+        m_empty_line->setContentsMargins(12, 12, 12, 12);
+        m_empty_line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    m_empty_line->setText(text);
+    show_empty_line();
+}
+
+void RecordTable::show_empty_line()
+{
+    if (!m_empty_line)
+        return;
+    m_empty_line->setGeometry(viewport()->rect());
+    m_empty_line->setVisible(m_model->rowCount() == 0);
+}
+
+void RecordTable::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    show_empty_line();
 }
 
 void RecordTable::set_filter(const QString& filter_key, const QString& search,

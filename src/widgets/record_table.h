@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTableView>
 
+class QLabel;
+
 #include <span>
 #include <vector>
 
@@ -93,6 +95,8 @@ public:
     // Keys of the rows shown, top to bottom.
     QStringList shown_keys() const;
     const RecordModel* records() const { return m_model; }
+    // The line shown in the table's area while it has no records at all.
+    void set_empty_text(const QString& text);
 
 Q_SIGNALS:
     // The selection changed (also to none).
@@ -102,12 +106,15 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void reselect(const QString& key);
+    void show_empty_line();
 
     RecordModel* m_model;
     RecordFilterModel* m_filter;
+    QLabel* m_empty_line = nullptr;
     QString m_last_key;
     // While rows change underneath the view, the selection it reports is not yet the answer.
     bool m_changing_rows = false;

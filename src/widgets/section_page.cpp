@@ -7,7 +7,9 @@
 
 SectionPage::SectionPage(QWidget* parent) : QWidget(parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
+    // A click on the page's empty area may take the focus (so Escape still reaches it), but the
+    // page is no Tab stop: it shows no focus of its own.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 bool SectionPage::can_close()

@@ -73,9 +73,10 @@ TEST(AppointmentView, SuggestionsCollectKnownProvidersAndPlaces)
           {{{"name", "Dr. Ames"}, {"clinic", "QEII"}, {"address", "1 Main"}},
            {{"name", ""}, {"clinic", ""}}}}},
         {{"doctor_name", "Dr. Low"}, {"specialists", "not a list"}},
-        {{"doctor_name", ""}},
+        {{"doctor_name", ""}, {"specialists", {{{"name", " Dr. AMES "}}}}},
     };
-    EXPECT_EQ(provider_suggestions(members), (QStringList{"Dr. Ames", "Dr. Low", "dr. Low"}));
+    // Each provider once, however the profiles spell its case and spaces.
+    EXPECT_EQ(provider_suggestions(members), (QStringList{"Dr. Ames", "dr. Low"}));
 
     const Json records = {{{"location", "apple Clinic"}}, {{"location", "QEII, 1 Main"}}};
     const Json drafts = {{"new", {{"location", "Zed Lab"}}}, {"4", {{"location", ""}}}};

@@ -92,7 +92,7 @@ TEST_F(AppointmentsPageTest, AHiddenSelectionClearsTheDetails)
     AppointmentsPage& p = open();
     p.table()->select_key(QString::number(id));
     EXPECT_EQ(p.details()->text(),
-              QStringLiteral("Family member:\nAda\n\nDate:\n2026-03-01\n\nTime:\n14:30\n\n"
+              QStringLiteral("Family member:\nAda\n\nDate:\n2026-03-01\n\nTime:\n02:30 PM\n\n"
                              "Appointment / Reason:\nDentist\n\nDoctor / Provider:\nNot entered\n\n"
                              "Location:\nNot entered\n\nStatus:\nScheduled\n\n"
                              "Notes / Follow-up:\nNot entered"));

@@ -2,6 +2,7 @@
 // over its body, its help, and what every page names for screen readers.
 
 #include "profiles/family_wizard_fixture.h"
+#include "widgets/birthday_picker.h"
 
 TEST_F(FamilyWizardTest, TheWheelScrollsTheBodyThreeUnitsANotchAndNeverTurnsAComboBox)
 {
@@ -269,4 +270,31 @@ TEST_F(FamilyWizardTest, EveryPageAndDialogNamesItsControlsForScreenReaders)
     ASSERT_NE(wizard->open_dialog(), nullptr);
     EXPECT_EQ(unnamed_controls(wizard->open_dialog()), none);
     wizard->open_dialog()->close();
+}
+
+// Each date of page 1 opens its picker with the texts of what it holds.
+TEST_F(FamilyWizardTest, EachDatePickerSaysWhichDateItChooses)
+{
+    open();
+    wizard->start();
+    const struct
+    {
+        const char* field;
+        const char* title;
+        const char* clear;
+    } cases[] = {
+        {"birth_date", "Choose birthday", "Clear birthday"},
+        {"insurance_expiry", "Choose expiry date", "Clear expiry date"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        auto* button = input(c.field)->parentWidget()->findChild<QPushButton*>("datePickerButton");
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        auto* picker = wizard->window()->findChild<BirthdayPicker*>();
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->windowTitle(), c.title);
+        EXPECT_EQ(picker->findChild<QPushButton*>("clearButton")->text(), c.clear);
+        delete picker;
+    }
 }

@@ -143,6 +143,9 @@ TEST_F(SettingsPageTest, DoseTimesAreCheckedSplitAndStored)
         EXPECT_EQ(status(), QStringLiteral("Saving…"));
         ASSERT_TRUE(autosaved());
         EXPECT_EQ(status(), QString::fromUtf8(c.status));
+        // What a screen reader reads is what the line shows, errors first of all.
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(page->status())->text(QAccessible::Name),
+                  QString::fromUtf8(c.status));
         if (c.stored)
             EXPECT_EQ(stored()["medication_times"][u8(key)], *c.stored);
         else
@@ -351,3 +354,32 @@ TEST_F(SettingsPageTest, WeatherOpensAtTheCityField)
 }
 
 } // namespace
+
+// A keyboard user always sees the control they are on: Tab round the whole page, and every
+// control inside the scrolling body shows in its view.
+TEST_F(SettingsPageTest, TabRoundThePageKeepsEveryControlInView)
+{
+    SettingsPage& settings = open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    auto* body = settings.findChild<QScrollArea*>(QStringLiteral("settingsScroll"));
+    ASSERT_NE(body, nullptr);
+    // Scrolled to the end by the mouse, then Tab from Home enters the body at its top.
+    body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
+    settings.findChild<QPushButton*>(QStringLiteral("homeButton"))->setFocus();
+    int inside = 0;
+    const auto check = [&](QWidget* stop) {
+        SCOPED_TRACE(stop->metaObject()->className() + std::string(" ") +
+                     stop->objectName().toStdString());
+        EXPECT_NE(stop, &settings) << "the page is no Tab stop";
+        EXPECT_NE(stop, body) << "the scroll area is no Tab stop";
+        if (!body->widget()->isAncestorOf(stop))
+            return;
+        ++inside;
+        const QRect shown(stop->mapTo(body->viewport(), QPoint(0, 0)), stop->size());
+        EXPECT_TRUE(body->viewport()->rect().contains(shown))
+            << "shown at " << shown.y() << "+" << shown.height() << " in a view of "
+            << body->viewport()->height();
+    };
+    EXPECT_GT(tab_round(&settings, check).size(), 10u);
+    EXPECT_GT(inside, 5);
+}

@@ -145,7 +145,9 @@ TEST_F(VitalsPageTest, FiltersCountAndTheChartFollowOneMemberAndOneType)
         p.controls()->choose_filter(type_position, 1);
         p.controls()->search_field()->setText(QString::fromUtf8(c.search));
         EXPECT_EQ(p.table()->shown_count(), c.shown);
-        EXPECT_EQ(count_line(), QString::number(c.shown) + QStringLiteral(" readings shown"));
+        EXPECT_EQ(count_line(),
+                  QString::number(c.shown) + (c.shown == 1 ? QStringLiteral(" reading shown")
+                                                           : QStringLiteral(" readings shown")));
         EXPECT_EQ(p.trend_chart()->has_trend(), c.chart);
     }
 

@@ -315,9 +315,10 @@ TEST_F(ClipboardSupportTest, KeyboardOpensTheMenuInsideTheWidgetAndReplacesTheLa
         ASSERT_TRUE(eventually([&] { return menu->isVisible(); }, "the menu to show"));
         EXPECT_EQ(menu->pos(), field->mapToGlobal(QPoint(15, 15)));
         menu->hide();
-        if (previous)
+        if (previous) {
             ASSERT_TRUE(eventually([&] { return previous.isNull(); },
                                    "the menu shown before to be destroyed"));
+        }
         previous = menu;
     }
 }

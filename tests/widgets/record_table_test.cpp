@@ -1,4 +1,5 @@
 #include <QHeaderView>
+#include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
@@ -308,4 +309,27 @@ TEST_F(RecordTableTest, SelectingARowScrollsItIntoView)
     table.set_filter("", "row 4");
     EXPECT_EQ(table.selected_key(), "r450");
     EXPECT_TRUE(table.viewport()->rect().intersects(row_rect("r450")));
+}
+
+// An empty table says so in its own area; a search that matches nothing is not "empty".
+TEST_F(RecordTableTest, TheEmptyLineShowsOnlyWhileThereAreNoRecords)
+{
+    table.resize(500, 300);
+    table.set_empty_text(QStringLiteral("Nothing here yet — use + Add Contact to start."));
+    auto* line = table.findChild<QLabel*>(QStringLiteral("emptyTableLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isVisibleTo(&table));
+
+    table.set_filter({}, QStringLiteral("no such name"));
+    EXPECT_EQ(table.shown_count(), 0);
+    EXPECT_FALSE(line->isVisibleTo(&table));
+
+    table.set_rows({});
+    EXPECT_TRUE(line->isVisibleTo(&table));
+    EXPECT_EQ(line->text(), QStringLiteral("Nothing here yet — use + Add Contact to start."));
+    EXPECT_EQ(line->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(table.viewport()->rect().contains(line->geometry()));
+
+    table.set_rows(family());
+    EXPECT_FALSE(line->isVisibleTo(&table));
 }

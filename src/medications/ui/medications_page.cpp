@@ -53,7 +53,8 @@ RecordPageTexts texts()
     t.details_title = QStringLiteral("Medication Details");
     t.details_button = QStringLiteral("Edit medication");
     t.no_selection = medication_details(nullptr);
-    t.count_suffix = QStringLiteral(" medications shown");
+    t.count_one = QStringLiteral(" medication shown");
+    t.count_many = QStringLiteral(" medications shown");
     return t;
 }
 

@@ -153,7 +153,8 @@ void FormPage::make_fields(QGroupBox* card, std::span<const FieldSpec> fields)
         QWidget* focus_target = nullptr;
         if (key == "birth_date") {
             QLineEdit* line = nullptr;
-            input = form::date_field(value, card, QStringLiteral("birthday"), &line, true);
+            input = form::date_field(value, card, QStringLiteral("birthday"), &line,
+                                     form::DateKind::Birthday);
             focus_target = line;
         } else if (key == "blood_type") {
             input = form::choice_box(value, card, wizard_pages::choices(BLOOD_TYPES), true, 10, 12);
@@ -198,8 +199,9 @@ QGridLayout* FormPage::insurance_row(QWidget* card)
     code->setObjectName(field_name("conversion_code"));
     format_on_leaving(code, draft()->text("conversion_code"), formatter_of("conversion_code"));
     QLineEdit* expiry = nullptr;
-    QWidget* expiry_row = form::date_field(draft()->text("insurance_expiry"), card,
-                                           QStringLiteral("insurance expiry date"), &expiry);
+    QWidget* expiry_row =
+        form::date_field(draft()->text("insurance_expiry"), card,
+                         QStringLiteral("insurance expiry date"), &expiry, form::DateKind::Expiry);
     expiry->setObjectName(field_name("insurance_expiry"));
 
     auto caption = [&](const QString& text, QWidget* buddy, int wrap) {

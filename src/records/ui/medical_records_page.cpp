@@ -36,7 +36,9 @@ RecordPageTexts texts()
     t.row_height = 32;
     t.details_title = QStringLiteral("Activity Description");
     t.no_selection = NOTHING_SELECTED;
-    t.count_suffix =
+    t.count_one =
+        QStringLiteral(" activity. Select a row to see a brief description beside the list.");
+    t.count_many =
         QStringLiteral(" activities. Select a row to see a brief description beside the list.");
     return t;
 }

@@ -137,7 +137,8 @@ void SettingsPage::build()
                                   "their usual choices.")
                  : QStringLiteral("Changes save automatically."),
         footer, 11, false, "settingsStatus");
-    m_status->setAccessibleName(QStringLiteral("Settings status"));
+    // No fixed name: a screen reader reads, and is told of, the line's current text.
+    m_status->setAccessibleDescription(QStringLiteral("Settings status"));
     footer_row->addWidget(m_status, 1);
     auto* close = new QPushButton(QStringLiteral("Save && Close"), footer);
     close->setObjectName(QStringLiteral("saveClose"));

@@ -38,7 +38,8 @@ RecordPageTexts texts()
     t.row_height = 32;
     t.details_title = QStringLiteral("Vitals Details");
     t.no_selection = QStringLiteral("Choose a reading from the list.");
-    t.count_suffix = QStringLiteral(" readings shown");
+    t.count_one = QStringLiteral(" reading shown");
+    t.count_many = QStringLiteral(" readings shown");
     return t;
 }
 
