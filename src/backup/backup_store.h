@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <SQLiteCpp/Backup.h>
 
+#include "backup/archive_file.h"
 #include "common/json.h"
 #include "store/family_store.h"
 
@@ -38,7 +39,7 @@ public:
     static constexpr const char* FORMAT = "Tillbrook-PHR-backup";
     static constexpr qint64 LIMIT = 4294967296; // largest database accepted
     static constexpr qint64 MANIFEST_LIMIT = 65536;
-    static constexpr qint64 BLOCK = 1048576; // hashing and extraction block
+    static constexpr qint64 BLOCK = archive_file::BLOCK; // hashing and extraction block
     static constexpr int HISTORY_SIZE = 100;
     // The integrity check's budget in SQLite virtual machine steps per byte of the database.
     // A real family database needs well under one; an archive crafted to keep the check busy

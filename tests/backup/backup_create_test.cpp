@@ -1,0 +1,254 @@
+#include "backup_store_fixture.h"
+
+#include <csignal>
+#include <cstring>
+#ifdef Q_OS_LINUX
+#include <sys/mount.h>
+#include <sys/resource.h>
+#endif
+
+TEST_F(BackupStoreTest, CreateThenInspectRoundTrip)
+{
+    const BackupStore store(*family);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QString archive = store.create(out("family backup.zip"));
+    EXPECT_EQ(archive, QFileInfo(out("family backup.zip")).absoluteFilePath());
+
+    // Members in order, both deflated; the manifest is one separator-form line.
+    const auto members = read_zip(archive);
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0].name, "family.db");
+    EXPECT_EQ(members[1].name, "manifest.json");
+    EXPECT_TRUE(QRegularExpression(R"(^\{"format": "Tillbrook-PHR-backup", "version": 1, )"
+                                   R"("created": "\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d", )"
+                                   R"("sha256": "[0-9a-f]{64}"\}$)")
+                    .match(qs(members[1].data.toStdString()))
+                    .hasMatch())
+        << members[1].data.toStdString();
+    EXPECT_EQ(parse_json(members[1].data.toStdString())["sha256"], sha256_hex(members[0].data));
+    zip_t* zip = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, nullptr);
+    for (zip_uint64_t i = 0; i < 2; ++i) {
+        zip_stat_t stat;
+        zip_stat_index(zip, i, 0, &stat);
+        EXPECT_EQ(stat.comp_method, ZIP_CM_DEFLATE);
+    }
+    zip_discard(zip);
+#ifndef Q_OS_WIN
+    EXPECT_EQ(QFile::permissions(archive) & 0x0077, 0) << "backup is readable by others";
+#endif
+
+    const Json manifest = store.inspect(archive);
+    EXPECT_EQ(manifest["format"], "Tillbrook-PHR-backup");
+    EXPECT_EQ(manifest["version"], 1);
+    const QDateTime created = QDateTime::fromString(qs(manifest["created"].get<std::string>()),
+                                                    QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    EXPECT_GE(created, before);
+    EXPECT_LE(created, QDateTime::currentDateTime());
+    EXPECT_EQ(manifest["members"], 2);
+    EXPECT_EQ(manifest["documents"], 0);
+    expect_no_working_files();
+
+    const Json history = store.history();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0]["path"], u8(archive));
+    EXPECT_EQ(history[0]["kind"], "Manual backup");
+}
+
+TEST_F(BackupStoreTest, DocumentsAreCountedAndTheirBytesKept)
+{
+    QByteArray scan(300000, '\0');
+    for (qsizetype i = 0; i < scan.size(); ++i)
+        scan[i] = char((i * 7919) % 251);
+    add_document(*family, ada, scan);
+    add_document(*family, ada, "short");
+    const BackupStore store(*family);
+    const QString archive = store.create(out("docs.zip"));
+
+    const CheckedBackup checked = store.checked(archive);
+    EXPECT_EQ(checked.manifest()["documents"], 2);
+    SQLite::Database copy(u8(checked.database_path()), SQLite::OPEN_READONLY);
+    const auto content = copy.execAndGet("SELECT content FROM medical_documents WHERE id = 1");
+    EXPECT_EQ(QByteArray(static_cast<const char*>(content.getBlob()), content.getBytes()), scan);
+}
+
+TEST_F(BackupStoreTest, CheckedCopyLivesExactlyAsLongAsTheCallersBlock)
+{
+    const BackupStore store(*family);
+    const QString archive = store.create(out("scoped.zip"));
+    QString copy;
+    {
+        const CheckedBackup checked = store.checked(archive);
+        copy = checked.database_path();
+        EXPECT_TRUE(QFileInfo::exists(copy));
+        EXPECT_TRUE(copy.startsWith(data_folder()));
+    }
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(copy).absolutePath()));
+
+    try {
+        const CheckedBackup checked = store.checked(archive);
+        copy = checked.database_path();
+        throw std::runtime_error("caller failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(copy).absolutePath()));
+}
+
+TEST_F(BackupStoreTest, CreateRefusesExistingFileAndTheLiveDatabase)
+{
+    const BackupStore store(*family);
+    write_bytes(out("taken.zip"), "keep me");
+    const QByteArray live = read_bytes(family->path());
+
+    const struct
+    {
+        QString destination;
+        const char* message;
+    } cases[] = {
+        {out("taken.zip"), "That backup already exists. Please choose a new filename."},
+        {temp_path("out"), "That backup already exists. Please choose a new filename."},
+        {family->path(), "Choose a backup ZIP file, not the live database."},
+        {data_folder() + "/../TillbrookPHRData/family.db",
+         "Choose a backup ZIP file, not the live database."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.destination.toStdString());
+        EXPECT_EQ(failure_of([&] { store.create(c.destination); }), c.message);
+    }
+    EXPECT_EQ(read_bytes(out("taken.zip")), "keep me");
+    EXPECT_EQ(read_bytes(family->path()), live);
+    EXPECT_TRUE(store.history().empty());
+    expect_no_working_files();
+}
+
+// A backup written where the program keeps its own files would later be overwritten or
+// deleted by it; such names are refused before any work.
+TEST_F(BackupStoreTest, CreateRefusesThePlacesOfTheProgramsOwnFiles)
+{
+    const BackupStore store(*family);
+    store.create(out("first.zip")); // writes the history
+    const QByteArray live = read_bytes(family->path());
+    const QDir data(data_folder());
+    QDir().mkpath(data.filePath("safety_backups/old"));
+    for (const char* name : {"family.db-journal", "family.db-wal", "family.db-shm",
+                             "backup_history.json", "backup_history.tmp", "safety_backups/mine.zip",
+                             "safety_backups/old/mine.zip", "document_previews/mine.zip"}) {
+        SCOPED_TRACE(name);
+        QDir().mkpath(QFileInfo(data.filePath(name)).absolutePath());
+        EXPECT_EQ(failure_of([&] { store.create(data.filePath(name)); }),
+                  "Choose another name or folder: Tillbrook uses this file for its own data.");
+    }
+    EXPECT_EQ(read_bytes(family->path()), live);
+    EXPECT_EQ(store.history().size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(data.filePath("family.db-journal")));
+
+    // Other names in the data folder are the user's choice; the program's own safety copies
+    // still go to their folder.
+    EXPECT_NO_THROW(store.create(data.filePath("my backup.zip")));
+    EXPECT_NO_THROW(
+        store.create(data.filePath("safety_backups/before.zip"), BackupStore::BEFORE_DELETE));
+    QDir(data.filePath("document_previews")).removeRecursively();
+    QDir(data.filePath("safety_backups/old")).removeRecursively();
+    QFile::remove(data.filePath("my backup.zip"));
+}
+
+TEST_F(BackupStoreTest, LeftoversOfAnInterruptedRunAreRemovedAtStart)
+{
+    const QDir data(data_folder());
+    QDir().mkpath(data.filePath(".backup-a1b2c3/inner"));
+    write_bytes(data.filePath(".backup-a1b2c3/inner/family.db"), "half");
+    write_bytes(data.filePath(".tillbrook-abcdefgh.tmp"), "partial");
+    write_bytes(data.filePath(".tillbrook-abcdefgh.tmp.Xy12Zq"), "the zip library's own");
+    QDir().mkpath(data.filePath("safety_backups"));
+    write_bytes(data.filePath("safety_backups/.tillbrook-zzzzzzzz.tmp"), "partial");
+    write_bytes(data.filePath("safety_backups/Before_Restore_2026.zip"), "keep");
+    write_bytes(data.filePath("notes.tmp"), "keep");
+
+    BackupStore::remove_leftovers(data_folder());
+    EXPECT_EQ(leftovers(data_folder(), {"family.db", "backup_history.json", "safety_backups"}),
+              QStringList({"notes.tmp"}));
+    EXPECT_EQ(leftovers(data.filePath("safety_backups"), {}),
+              QStringList({"Before_Restore_2026.zip"}));
+    EXPECT_EQ(read_bytes(data.filePath("safety_backups/Before_Restore_2026.zip")), "keep");
+    QFile::remove(data.filePath("notes.tmp"));
+}
+
+#ifndef Q_OS_WIN
+TEST_F(BackupStoreTest, TheHistoryIsWrittenThroughAFreshOwnerOnlyTwin)
+{
+    // A twin left by an interrupted run, readable by everyone, is not reused.
+    const QString twin = QDir(data_folder()).filePath("backup_history.tmp");
+    write_bytes(twin, "[]");
+    QFile::setPermissions(twin, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
+                                    QFile::ReadGroup);
+    const BackupStore store(*family);
+    store.create(out("one.zip"));
+    EXPECT_FALSE(QFileInfo::exists(twin));
+    EXPECT_EQ(store.history().size(), 1u);
+    EXPECT_EQ(QFile::permissions(QDir(data_folder()).filePath("backup_history.json")) & 0x0077, 0);
+}
+#endif
+
+#ifdef Q_OS_LINUX
+// A write cut short at the destination (a full disk; here a file-size limit just above the
+// snapshot, which the stored archive passes) names the system's reason and leaves nothing
+// there, neither our temporary nor the ZIP library's own.
+TEST_F(BackupStoreTest, AShortWriteAtTheDestinationSaysWhyAndLeavesNothing)
+{
+    add_document(*family, ada, incompressible(2 * 1024 * 1024));
+    const BackupStore store(*family);
+    // Documents that are compressed already are stored as they are, and read back intact.
+    const QString stored = store.create(out("stored.zip"));
+    zip_t* zip = zip_open(QFile::encodeName(stored).constData(), ZIP_RDONLY, nullptr);
+    zip_stat_t stat;
+    zip_stat_index(zip, 0, 0, &stat);
+    EXPECT_EQ(stat.comp_method, ZIP_CM_STORE);
+    zip_discard(zip);
+    EXPECT_EQ(store.inspect(stored)["documents"], 1);
+
+    struct rlimit before
+    {
+    };
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previous = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = rlim_t(QFileInfo(family->path()).size() + 64);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string failure = failure_of([&] { store.create(out("full.zip")); });
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, previous);
+
+    EXPECT_NE(failure.find(std::strerror(EFBIG)), std::string::npos) << failure;
+    EXPECT_FALSE(QFileInfo::exists(out("full.zip")));
+    EXPECT_EQ(leftovers(temp_path("out"), {"stored.zip"}), QStringList());
+    EXPECT_EQ(store.history().size(), 1u);
+    expect_no_working_files();
+}
+#endif
+
+TEST_F(BackupStoreTest, FailedWriteLeavesNothingBehind)
+{
+    const BackupStore store(*family);
+    const std::string error = failure_of([&] { store.create(out("missing folder/b.zip")); });
+    EXPECT_NE(error, "(no error)");
+    EXPECT_FALSE(QFileInfo::exists(out("missing folder/b.zip")));
+    EXPECT_TRUE(store.history().empty());
+    expect_no_working_files();
+}
+
+// The archive library takes file names as UTF-8 on Windows, not in the system code page.
+TEST_F(BackupStoreTest, WorksInFoldersWithAccentedNames)
+{
+    FamilyStore accented(temp_path(QStringLiteral("Données de Zoë/family.db")));
+    accented.save(person("Zoë"));
+    const BackupStore store(accented);
+    QDir().mkpath(temp_path(QStringLiteral("Sauvegardes été")));
+    const QString archive = store.create(temp_path(QStringLiteral("Sauvegardes été/copie ü.zip")));
+    EXPECT_EQ(store.inspect(archive)["members"], 1);
+
+    accented.save(person("Later"));
+    store.restore(archive);
+    EXPECT_EQ(member_names(accented), QStringList({QStringLiteral("Zoë")}));
+    ASSERT_EQ(store.history().size(), 2u);
+    EXPECT_EQ(store.history()[1]["path"], u8(archive));
+}
