@@ -79,27 +79,32 @@ TEST_F(BackupStoreTest, RefusesMalformedArchivesWithTheirSentences)
     changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x01);
 
     const QString raw = temp_path("raw.db");
-    // Only the program's own objects, so the damage is what the check finds: the key index
-    // of family_drafts was built on draft_key, but the table now names another column.
-    const QByteArray damaged_index = database_bytes(
-        raw, std::string(FAMILY_TABLES) +
-                 "INSERT INTO family_drafts VALUES ('b', 'x'), ('a', 'z'), ('c', 'y');"
-                 "PRAGMA writable_schema = ON;"
-                 "UPDATE sqlite_master SET sql = 'CREATE TABLE family_drafts (fields TEXT NOT NULL,"
-                 " draft_key TEXT PRIMARY KEY)' WHERE name = 'family_drafts';");
+    // Only the program's own objects, so the damage is what the check finds: a key in the index
+    // of family_drafts no longer matches its row.
+    QByteArray damaged_index = database_bytes(
+        raw, family_tables() + "INSERT INTO family_drafts VALUES ('draft-key-b', '{}'), "
+                               "('draft-key-a', '{}'), ('draft-key-c', '{}');");
+    {
+        SQLite::Database db(u8(raw), SQLite::OPEN_READONLY);
+        const int page_size = db.execAndGet("PRAGMA page_size").getInt();
+        const int root = db.execAndGet("SELECT rootpage FROM sqlite_master WHERE name = "
+                                       "'sqlite_autoindex_family_drafts_1'")
+                             .getInt();
+        const qsizetype at = damaged_index.indexOf("draft-key-a", qsizetype(root - 1) * page_size);
+        ASSERT_GE(at, qsizetype(root - 1) * page_size);
+        ASSERT_LT(at, qsizetype(root) * page_size);
+        damaged_index[at + 10] = 'z';
+    }
     QFile::remove(raw);
-    const QByteArray no_family = database_bytes(
-        raw, "CREATE TABLE reminder_receipts (reminder_key TEXT PRIMARY KEY, shown_at TEXT);");
+    const QByteArray no_family = database_bytes(raw, program_table("reminder_receipts"));
     QFile::remove(raw);
-    const QByteArray old_columns = database_bytes(
-        raw, "CREATE TABLE family_members (id INTEGER PRIMARY KEY, name TEXT);"
-             "CREATE TABLE family_drafts (draft_key TEXT PRIMARY KEY, fields TEXT NOT NULL);");
+    const QByteArray old_columns =
+        database_bytes(raw, program_table("family_members") + program_table("family_drafts"));
     QFile::remove(raw);
-    const QByteArray newer =
-        database_bytes(raw, std::string(FAMILY_TABLES) + "PRAGMA user_version = " +
-                                std::to_string(SCHEMA_VERSION + 1) + ";");
+    const QByteArray newer = database_bytes(
+        raw, family_tables() + "PRAGMA user_version = " + std::to_string(SCHEMA_VERSION + 1) + ";");
     QFile::remove(raw);
-    std::string eight = FAMILY_TABLES;
+    std::string eight = family_tables();
     for (int i = 1; i <= 8; ++i)
         eight += "INSERT INTO family_members (name) VALUES ('Member " + std::to_string(i) + "');";
     const QByteArray eight_members = database_bytes(raw, eight);

@@ -5,9 +5,8 @@ TEST_F(BackupStoreTest, RestoringABackupOfAnEarlierShapeCompletesItsTables)
     // A backup taken before the tables were numbered: members and their drafts only.
     const QString raw = temp_path("early.db");
     const QByteArray early = database_bytes(
-        raw, std::string(FAMILY_TABLES) +
-                 "INSERT INTO family_members (name, contacts, allergies, medications)"
-                 " VALUES ('Edith', '[]', '[]', '[]');");
+        raw, family_tables() + "INSERT INTO family_members (name, contacts, allergies, medications)"
+                               " VALUES ('Edith', '[]', '[]', '[]');");
     write_backup_of(out("early.zip"), early);
 
     BackupStore(*family).restore(out("early.zip"));

@@ -26,10 +26,23 @@ inline constexpr const char* FORMAT_NOT_SUPPORTED = "This backup format is not s
 inline constexpr const char* CHECKSUM =
     "The backup is damaged: its contents do not match its checksum.";
 
-inline constexpr const char* FAMILY_TABLES =
-    "CREATE TABLE family_drafts (draft_key TEXT PRIMARY KEY, fields TEXT NOT NULL);"
-    "CREATE TABLE family_members (id INTEGER PRIMARY KEY, name TEXT, birth_date TEXT, "
-    "contacts TEXT, allergies TEXT, medications TEXT);";
+// CREATE TABLE of one of the program's tables, exactly as the program defines it.
+inline std::string program_table(const char* name)
+{
+    const TableInfo* table = find_table(name);
+    EXPECT_NE(table, nullptr) << name;
+    return table ? std::string("CREATE TABLE ") + name + " " + table->definition + ";" : "";
+}
+
+// The family tables of an early backup: the member table of the first version with the columns
+// the check requires added the way the program adds them, and the unfinished profiles.
+inline std::string family_tables()
+{
+    return program_table("family_drafts") + program_table("family_members") +
+           "ALTER TABLE family_members ADD COLUMN contacts TEXT NOT NULL DEFAULT '[]';"
+           "ALTER TABLE family_members ADD COLUMN allergies TEXT NOT NULL DEFAULT '[]';"
+           "ALTER TABLE family_members ADD COLUMN medications TEXT NOT NULL DEFAULT '[]';";
+}
 
 inline Json person(const char* name)
 {
