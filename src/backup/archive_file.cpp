@@ -7,15 +7,18 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
 #include <cstdio>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -112,7 +115,7 @@ QString create_temporary_archive(const QString& folder)
 {
     static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789_";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = QStringLiteral(".tillbrook-");
+        QString name = QStringLiteral(".tillbrook-%1-").arg(QCoreApplication::applicationPid());
         for (int i = 0; i < 8; ++i)
             name += QLatin1Char(ALPHABET[QRandomGenerator::global()->bounded(37)]);
         name += QStringLiteral(".tmp");
@@ -126,6 +129,45 @@ QString create_temporary_archive(const QString& folder)
                 u8(QStringLiteral("Could not create the backup file: %1").arg(file.errorString())));
     }
     throw std::runtime_error("Could not create the backup file: no free temporary name.");
+}
+
+bool process_alive(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    if (pid == QCoreApplication::applicationPid())
+        return true;
+#ifdef Q_OS_WIN
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!process)
+        return GetLastError() != ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+#else
+    return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+#endif
+}
+
+bool held_by_running_process(const QString& name)
+{
+    static const QRegularExpression MARKED(
+        QStringLiteral(R"(^\.(?:tillbrook|backup)-(\d{1,10})-)"));
+    const QRegularExpressionMatch match = MARKED.match(name);
+    return match.hasMatch() && process_alive(match.captured(1).toLongLong());
+}
+
+void remove_stale_temporaries(const QString& folder)
+{
+    static const QRegularExpression OURS(
+        QStringLiteral(R"(^\.tillbrook-\d{1,10}-[a-z0-9_]{8}\.tmp(\.[A-Za-z0-9]{6})?$)"));
+    QDir dir(folder);
+    for (const QString& name :
+         dir.entryList({QStringLiteral(".tillbrook-*.tmp*")}, QDir::Files | QDir::Hidden)) {
+        if (OURS.match(name).hasMatch() && !held_by_running_process(name))
+            dir.remove(name);
+    }
 }
 
 std::string zip_error_text(int code)

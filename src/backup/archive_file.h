@@ -82,8 +82,21 @@ void write_all(QFile& out, const char* data, qint64 size);
 // ("<archive>.XXXXXX"), which a failed write can leave behind.
 void remove_temporary_archive(const QString& temporary);
 
-// A new, empty, owner-only file ".tillbrook-<random>.tmp" in `folder`.
+// A new, empty, owner-only file ".tillbrook-<process id>-<random>.tmp" in `folder`. The
+// process id tells a later run whether the file is still being written.
 QString create_temporary_archive(const QString& folder);
+
+// Whether the process with this id is running. Unsure answers say yes.
+bool process_alive(qint64 pid);
+
+// Whether a temporary of ours named `name` (an archive being written, or a working folder
+// ".backup-<process id>-<random>") belongs to a process that still runs. Names of earlier
+// versions, without a process id, belong to nobody.
+bool held_by_running_process(const QString& name);
+
+// Removes the temporaries of ours in `folder` whose writer no longer runs: archives that an
+// interrupted backup left beside its destination, and the ZIP library's own beside them.
+void remove_stale_temporaries(const QString& folder);
 
 std::string zip_error_text(int code);
 

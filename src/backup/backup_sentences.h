@@ -23,7 +23,12 @@ inline constexpr const char* NEWER_BACKUP = "This backup was made by a newer ver
 inline constexpr const char* LIVE_DATABASE = "Choose a backup ZIP file, not the live database.";
 inline constexpr const char* ALREADY_EXISTS =
     "That backup already exists. Please choose a new filename.";
-inline constexpr const char* OWN_FILE =
-    "Choose another name or folder: Tillbrook uses this file for its own data.";
+
+inline constexpr const char* INSIDE_DATA_FOLDER =
+    "Please save backups outside Tillbrook's data folder, for example on a USB drive or in your "
+    "Documents folder.";
+inline constexpr const char* IS_A_FOLDER =
+    "That is a folder. Please choose a name for the backup file.";
+inline constexpr const char* NO_SUCH_BACKUP = "There is no backup file at this location.";
 
 } // namespace backup_sentences

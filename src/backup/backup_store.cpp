@@ -6,6 +6,7 @@
 #include <future>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -25,36 +26,27 @@ namespace {
 using namespace archive_file;
 using namespace backup_sentences;
 
-// Whether a backup written at `target` would sit where the program keeps its own files, which
-// would later overwrite or delete it: the database and its journals, the backup history and its
-// twin, and (for backups the user asks for) the safety and preview folders.
-bool is_own_file(const QString& target, const QString& data_folder, bool safety_copy)
+// Whether `target` lies in the data folder or below it, where the program replaces and removes
+// files of its own (the lock, previews, leftovers): no place for a backup the user keeps.
+bool inside_data_folder(const QString& target, const QString& data_folder)
 {
     const QString data = QDir(data_folder).canonicalPath();
     if (data.isEmpty())
         return false;
-    QString folder = QFileInfo(target).absoluteDir().canonicalPath();
-    const QString name = QFileInfo(target).fileName();
-    if (folder == data) {
-        static const QStringList OWN{"family.db",     "family.db-journal",   "family.db-wal",
-                                     "family.db-shm", "backup_history.json", "backup_history.tmp"};
-        return OWN.contains(name);
-    }
-    if (safety_copy)
-        return false;
-    for (const char* own : {"safety_backups", "document_previews"}) {
-        const QString inside = QDir(data).filePath(QString::fromLatin1(own));
-        if (folder == inside || folder.startsWith(inside + u'/'))
-            return true;
-    }
-    return false;
+    // The nearest folder that exists, resolved, so links and ".." cannot hide the place.
+    QFileInfo folder(QFileInfo(target).absolutePath());
+    while (!folder.exists() && !folder.isRoot() && folder.absolutePath() != folder.filePath())
+        folder = QFileInfo(folder.absolutePath());
+    const QString resolved = folder.canonicalFilePath();
+    return resolved == data || resolved.startsWith(data + u'/');
 }
 
-// A private working folder inside the data folder, removed with its contents on destruction.
-std::unique_ptr<QTemporaryDir> working_folder(const FamilyStore& family)
+// A private working folder in `parent`, removed with its contents on destruction. Its name
+// carries the process id, so the start-up sweep leaves it alone while this process runs.
+std::unique_ptr<QTemporaryDir> working_folder(const QString& parent)
 {
-    auto folder =
-        std::make_unique<QTemporaryDir>(QDir(family.data_folder()).filePath(".backup-XXXXXX"));
+    auto folder = std::make_unique<QTemporaryDir>(QDir(parent).filePath(
+        QStringLiteral(".backup-%1-XXXXXX").arg(QCoreApplication::applicationPid())));
     if (!folder->isValid())
         throw std::runtime_error(u8(
             QStringLiteral("Could not create a temporary folder: %1").arg(folder->errorString())));
@@ -96,15 +88,20 @@ BackupStore::BackupStore(FamilyStore family, qint64 size_limit, qint64 check_ste
 
 void BackupStore::remove_leftovers(const QString& data_folder)
 {
+    // What a command still running (a scheduled backup) is writing is not a leftover.
     QDir data(data_folder);
     for (const QString& name :
-         data.entryList({QStringLiteral(".backup-*")}, QDir::Dirs | QDir::Hidden))
-        QDir(data.filePath(name)).removeRecursively();
+         data.entryList({QStringLiteral(".backup-*")}, QDir::Dirs | QDir::Hidden)) {
+        if (!held_by_running_process(name))
+            QDir(data.filePath(name)).removeRecursively();
+    }
     for (const QString& folder : {data.path(), data.filePath(QStringLiteral("safety_backups"))}) {
         QDir dir(folder);
         for (const QString& name :
-             dir.entryList({QStringLiteral(".tillbrook-*.tmp*")}, QDir::Files | QDir::Hidden))
-            dir.remove(name);
+             dir.entryList({QStringLiteral(".tillbrook-*.tmp*")}, QDir::Files | QDir::Hidden)) {
+            if (!held_by_running_process(name))
+                dir.remove(name);
+        }
     }
 }
 
@@ -180,13 +177,22 @@ QString BackupStore::create(const QString& destination, const QString& kind) con
     const QString target = QDir::cleanPath(QFileInfo(destination).absoluteFilePath());
     if (same_file(target, m_family.path()))
         throw ValidationError(LIVE_DATABASE);
-    if (is_own_file(target, m_family.data_folder(), kind != QLatin1String(MANUAL_BACKUP)))
-        throw ValidationError(OWN_FILE);
+    // The program's own safety copies go to their folder; nothing else goes under the data
+    // folder.
+    const bool safety_copy =
+        (kind == QLatin1String(BEFORE_RESTORE) || kind == QLatin1String(BEFORE_DELETE)) &&
+        same_file(QFileInfo(target).absolutePath(), m_safety_backups);
+    if (!safety_copy && inside_data_folder(target, m_family.data_folder()))
+        throw ValidationError(INSIDE_DATA_FOLDER);
     const QFileInfo target_info(target);
+    if (target_info.isDir())
+        throw ValidationError(IS_A_FOLDER);
     if (target_info.exists() || target_info.isSymLink())
         throw ValidationError(ALREADY_EXISTS);
+    // What an interrupted backup to the same folder left there goes now.
+    remove_stale_temporaries(target_info.absolutePath());
 
-    const auto folder = working_folder(m_family);
+    const auto folder = working_folder(m_family.data_folder());
     const QString snapshot = QDir(folder->path()).filePath(DATABASE_MEMBER);
     {
         auto live = m_family.connect();
@@ -226,6 +232,14 @@ QString BackupStore::create(const QString& destination, const QString& kind) con
 
 CheckedBackup BackupStore::checked(const QString& path) const
 {
+    return check_archive(path, m_family.data_folder(), m_limit, m_check_steps_per_byte);
+}
+
+CheckedBackup BackupStore::check_archive(const QString& path, const QString& work_folder,
+                                         qint64 size_limit, qint64 check_steps_per_byte)
+{
+    if (!QFileInfo::exists(path))
+        throw ValidationError(NO_SUCH_BACKUP);
     ZipReader archive;
     int code = 0;
     archive.zip = zip_open(zip_file_name(path).constData(), ZIP_RDONLY, &code);
@@ -254,8 +268,8 @@ CheckedBackup BackupStore::checked(const QString& path) const
     // The declared sizes: a member may never yield more than its header says (a small archive
     // must not fill the disk), and the database must fit beside the live one.
     qint64 declared[2] = {0, 0};
-    for (const auto& [index, limit, slot] :
-         {std::tuple{manifest_index, MANIFEST_LIMIT, 0}, std::tuple{database_index, m_limit, 1}}) {
+    for (const auto& [index, limit, slot] : {std::tuple{manifest_index, MANIFEST_LIMIT, 0},
+                                             std::tuple{database_index, size_limit, 1}}) {
         zip_stat_t stat;
         if (zip_stat_index(archive.zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
             throw ValidationError(NOT_VALID);
@@ -264,8 +278,8 @@ CheckedBackup BackupStore::checked(const QString& path) const
         declared[slot] = qint64(stat.size);
     }
     std::error_code unknown;
-    const auto space = std::filesystem::space(
-        std::filesystem::path(m_family.data_folder().toStdU16String()), unknown);
+    const auto space =
+        std::filesystem::space(std::filesystem::path(work_folder.toStdU16String()), unknown);
     if (!unknown && space.available < std::uintmax_t(declared[1]))
         throw ValidationError(NO_SPACE_TO_CHECK);
 
@@ -282,7 +296,7 @@ CheckedBackup BackupStore::checked(const QString& path) const
         !manifest.value("version", Json()).is_number() || manifest["version"] != 1)
         throw ValidationError(FORMAT_NOT_SUPPORTED);
 
-    auto folder = working_folder(m_family);
+    auto folder = working_folder(work_folder);
     const QString database = QDir(folder->path()).filePath(DATABASE_MEMBER);
     QFile out(database);
     // Unbuffered: a write cut short (a full disk) fails at once and with the system's reason,
@@ -308,8 +322,7 @@ CheckedBackup BackupStore::checked(const QString& path) const
     if (!recorded.is_string() || recorded.get<std::string>() != hash.hex())
         throw ValidationError(CHECKSUM_MISMATCH);
 
-    const auto [members, documents] =
-        backup_check::check_database(database, m_check_steps_per_byte);
+    const auto [members, documents] = backup_check::check_database(database, check_steps_per_byte);
     manifest["members"] = members;
     manifest["documents"] = documents;
     return CheckedBackup(std::move(folder), database, std::move(manifest));

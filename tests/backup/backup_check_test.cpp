@@ -203,10 +203,12 @@ TEST_F(BackupStoreTest, RefusesFilesThatAreNotIntactArchives)
     truncated.chop(truncated.size() / 2);
     write_bytes(out("truncated.zip"), truncated);
 
-    for (const char* name : {"notes.zip", "flipped.zip", "truncated.zip", "absent.zip"}) {
+    for (const char* name : {"notes.zip", "flipped.zip", "truncated.zip"}) {
         SCOPED_TRACE(name);
         expect_restore_refused(store, out(name), NOT_VALID);
     }
+    // A file that is not there is not a damaged one.
+    expect_restore_refused(store, out("absent.zip"), "There is no backup file at this location.");
 }
 
 TEST_F(BackupStoreTest, DuplicateMemberNameIsNotSupported)

@@ -1,4 +1,5 @@
 #include "backup_store_fixture.h"
+#include <QCoreApplication>
 
 #include <csignal>
 #include <cstring>
@@ -106,7 +107,7 @@ TEST_F(BackupStoreTest, CreateRefusesExistingFileAndTheLiveDatabase)
         const char* message;
     } cases[] = {
         {out("taken.zip"), "That backup already exists. Please choose a new filename."},
-        {temp_path("out"), "That backup already exists. Please choose a new filename."},
+        {temp_path("out"), "That is a folder. Please choose a name for the backup file."},
         {family->path(), "Choose a backup ZIP file, not the live database."},
         {data_folder() + "/../TillbrookPHRData/family.db",
          "Choose a backup ZIP file, not the live database."},
@@ -121,35 +122,73 @@ TEST_F(BackupStoreTest, CreateRefusesExistingFileAndTheLiveDatabase)
     expect_no_working_files();
 }
 
-// A backup written where the program keeps its own files would later be overwritten or
-// deleted by it; such names are refused before any work.
-TEST_F(BackupStoreTest, CreateRefusesThePlacesOfTheProgramsOwnFiles)
+// The program replaces and removes files of its own everywhere in its data folder (the lock of
+// the running window, previews, leftovers): a backup there would be lost. Only its own safety
+// copies go there, into their folder.
+TEST_F(BackupStoreTest, CreateRefusesEveryPlaceInsideTheDataFolder)
 {
     const BackupStore store(*family);
     store.create(out("first.zip")); // writes the history
     const QByteArray live = read_bytes(family->path());
     const QDir data(data_folder());
     QDir().mkpath(data.filePath("safety_backups/old"));
-    for (const char* name : {"family.db-journal", "family.db-wal", "family.db-shm",
-                             "backup_history.json", "backup_history.tmp", "safety_backups/mine.zip",
-                             "safety_backups/old/mine.zip", "document_previews/mine.zip"}) {
-        SCOPED_TRACE(name);
-        QDir().mkpath(QFileInfo(data.filePath(name)).absolutePath());
-        EXPECT_EQ(failure_of([&] { store.create(data.filePath(name)); }),
-                  "Choose another name or folder: Tillbrook uses this file for its own data.");
+    QDir().mkpath(data.filePath("document_previews"));
+    QDir().mkpath(data.filePath("my backups"));
+    ASSERT_TRUE(QFile::link(data_folder(), temp_path("link to data")));
+    const struct
+    {
+        QString destination;
+        const char* kind;
+    } cases[] = {
+        {data.filePath(".running.lock"), BackupStore::MANUAL_BACKUP},
+        {data.filePath("family.db-journal"), BackupStore::MANUAL_BACKUP},
+        {data.filePath("backup_history.tmp"), BackupStore::MANUAL_BACKUP},
+        {data.filePath("my backup.zip"), BackupStore::MANUAL_BACKUP},
+        {data.filePath("my backups/one.zip"), BackupStore::MANUAL_BACKUP},
+        {data.filePath("document_previews/x.zip"), "Nightly"},
+        {data.filePath("safety_backups/mine.zip"), BackupStore::MANUAL_BACKUP},
+        {data.filePath("safety_backups/old/mine.zip"), BackupStore::BEFORE_DELETE},
+        {data.filePath("not yet/made/x.zip"), BackupStore::MANUAL_BACKUP},
+        {data.filePath("before.zip"), BackupStore::BEFORE_RESTORE},
+        {temp_path("link to data/x.zip"), BackupStore::MANUAL_BACKUP},
+        {temp_path("out/../local/TillbrookPHRData/x.zip"), BackupStore::MANUAL_BACKUP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.destination.toStdString());
+        EXPECT_EQ(failure_of([&] { store.create(c.destination, c.kind); }),
+                  "Please save backups outside Tillbrook's data folder, for example on a USB "
+                  "drive or in your Documents folder.");
+        EXPECT_FALSE(QFileInfo::exists(c.destination));
     }
     EXPECT_EQ(read_bytes(family->path()), live);
     EXPECT_EQ(store.history().size(), 1u);
-    EXPECT_FALSE(QFileInfo::exists(data.filePath("family.db-journal")));
 
-    // Other names in the data folder are the user's choice; the program's own safety copies
-    // still go to their folder.
-    EXPECT_NO_THROW(store.create(data.filePath("my backup.zip")));
+    // The program's own safety copies still go to their folder.
     EXPECT_NO_THROW(
         store.create(data.filePath("safety_backups/before.zip"), BackupStore::BEFORE_DELETE));
-    QDir(data.filePath("document_previews")).removeRecursively();
-    QDir(data.filePath("safety_backups/old")).removeRecursively();
-    QFile::remove(data.filePath("my backup.zip"));
+    for (const char* folder : {"document_previews", "safety_backups/old", "my backups"})
+        QDir(data.filePath(folder)).removeRecursively();
+}
+
+// A backup interrupted beside an outside destination leaves its temporary there; the next
+// backup to that folder removes those of ours whose writer is gone, and nothing else.
+TEST_F(BackupStoreTest, StaleTemporariesBesideTheDestinationGoWithTheNextBackup)
+{
+    const QString dead = QString::number(2000000000); // above any process id in use
+    const QString alive = QString::number(QCoreApplication::applicationPid());
+    const QStringList stale{".tillbrook-" + dead + "-abcdefgh.tmp",
+                            ".tillbrook-" + dead + "-abcdefgh.tmp.Xy12Zq"};
+    const QStringList kept{".tillbrook-" + alive + "-abcdefgh.tmp", ".tillbrook-notes.tmp",
+                           ".tillbrook-" + dead + "-abcdefgh.tmp.old copy", "mine.tmp"};
+    for (const QString& name : stale + kept)
+        write_bytes(out(name), "partial");
+    BackupStore(*family).create(out("next.zip"));
+    QStringList expected = kept;
+    expected << "next.zip";
+    expected.sort();
+    QStringList found = leftovers(temp_path("out"), {});
+    found.sort();
+    EXPECT_EQ(found, expected);
 }
 
 TEST_F(BackupStoreTest, LeftoversOfAnInterruptedRunAreRemovedAtStart)
@@ -164,9 +203,21 @@ TEST_F(BackupStoreTest, LeftoversOfAnInterruptedRunAreRemovedAtStart)
     write_bytes(data.filePath("safety_backups/Before_Restore_2026.zip"), "keep");
     write_bytes(data.filePath("notes.tmp"), "keep");
 
+    // What a command still running is writing stays; what a finished one left goes.
+    const QString alive = QString::number(QCoreApplication::applicationPid());
+    QDir().mkpath(data.filePath(".backup-" + alive + "-q1w2e3"));
+    write_bytes(data.filePath(".tillbrook-" + alive + "-abcdefgh.tmp"), "being written");
+    QDir().mkpath(data.filePath(".backup-2000000000-q1w2e3"));
+    write_bytes(data.filePath(".tillbrook-2000000000-abcdefgh.tmp"), "partial");
+
     BackupStore::remove_leftovers(data_folder());
-    EXPECT_EQ(leftovers(data_folder(), {"family.db", "backup_history.json", "safety_backups"}),
-              QStringList({"notes.tmp"}));
+    QStringList left =
+        leftovers(data_folder(), {"family.db", "backup_history.json", "safety_backups"});
+    left.sort();
+    EXPECT_EQ(left, QStringList({".backup-" + alive + "-q1w2e3",
+                                 ".tillbrook-" + alive + "-abcdefgh.tmp", "notes.tmp"}));
+    QDir(data.filePath(".backup-" + alive + "-q1w2e3")).removeRecursively();
+    QFile::remove(data.filePath(".tillbrook-" + alive + "-abcdefgh.tmp"));
     EXPECT_EQ(leftovers(data.filePath("safety_backups"), {}),
               QStringList({"Before_Restore_2026.zip"}));
     EXPECT_EQ(read_bytes(data.filePath("safety_backups/Before_Restore_2026.zip")), "keep");

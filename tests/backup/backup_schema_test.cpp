@@ -86,7 +86,8 @@ TEST_F(BackupSchemaTest, ProgramTablesWithForeignDefinitionsAreRefused)
         NOT_SUPPORTED);
 }
 
-// Only what SQLite reads counts: quotes, the case of keywords and types, spacing and comments of the same definition pass.
+// Only what SQLite reads counts: quotes, the case of keywords and types, spacing and comments of
+// the same definition pass.
 TEST_F(BackupSchemaTest, TheSameDefinitionWrittenDifferentlyIsAccepted)
 {
     const QString archive =
