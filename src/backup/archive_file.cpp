@@ -197,7 +197,8 @@ bool mostly_incompressible(const QString& path)
     return packed * 10 > raw * 9;
 }
 
-void write_archive(const QString& archive, const QString& database, LateManifest& manifest)
+void write_archive(const QString& archive, const QString& database, LateManifest& manifest,
+                   bool deflate_database)
 {
     int code = 0;
     zip_t* zip = zip_open(zip_file_name(archive).constData(), ZIP_TRUNCATE, &code);
@@ -218,11 +219,12 @@ void write_archive(const QString& archive, const QString& database, LateManifest
             zip_source_free(source);
             fail();
         }
-        if (zip_set_file_compression(zip, zip_uint64_t(index), method, 0) < 0)
+        if (zip_set_file_compression(zip, zip_uint64_t(index), method,
+                                     method == ZIP_CM_DEFLATE ? DEFLATE_LEVEL : 0) < 0)
             fail();
     };
     add(DATABASE_MEMBER, zip_source_file(zip, zip_file_name(database).constData(), 0, 0),
-        mostly_incompressible(database) ? ZIP_CM_STORE : ZIP_CM_DEFLATE);
+        deflate_database && !mostly_incompressible(database) ? ZIP_CM_DEFLATE : ZIP_CM_STORE);
     add(MANIFEST_MEMBER, zip_source_function(zip, &LateManifest::callback, &manifest),
         ZIP_CM_DEFLATE);
     // Writing the archive is most of the work; libzip tells how far it has come.

@@ -175,10 +175,15 @@ private:
     zip_error_t m_error;
 };
 
+// The deflate level: libzip's default (the highest) took twice as long for a size within 2%.
+inline constexpr int DEFLATE_LEVEL = 6;
+
 // Writes the two members; libzip streams family.db from disk while it closes the archive.
-// Both are deflated, except a database that would hardly shrink, which is stored as it is
-// (any ZIP reader takes both).
-void write_archive(const QString& archive, const QString& database, LateManifest& manifest);
+// Both are deflated, except a database that would hardly shrink or that `deflate_database`
+// says to keep as it is (a safety copy, made for speed beside the live file): that one is
+// stored (any ZIP reader takes both).
+void write_archive(const QString& archive, const QString& database, LateManifest& manifest,
+                   bool deflate_database = true);
 
 // An archive opened for reading, discarded on destruction.
 struct ZipReader

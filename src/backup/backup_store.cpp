@@ -217,7 +217,9 @@ QString BackupStore::create(const QString& destination, const QString& kind) con
 
     const QString temporary = create_temporary_archive(target_info.absolutePath());
     const AtScopeEnd remove_temporary([&] { remove_temporary_archive(temporary); });
-    write_archive(temporary, snapshot, late_manifest);
+    // A safety copy waits beside the live file for a restore that may never be needed: it is
+    // stored, not deflated, so a restore or a member deletion does not wait for compression.
+    write_archive(temporary, snapshot, late_manifest, !safety_copy);
     // libzip writes through a file of its own; keep the finished archive owner-only.
     make_private_file(temporary);
     const int error = rename_no_replace(temporary, target);

@@ -1,5 +1,6 @@
 #include "backup_store_fixture.h"
 #include <QCoreApplication>
+#include <QProcess>
 
 #include <csignal>
 #include <cstring>
@@ -302,4 +303,21 @@ TEST_F(BackupStoreTest, WorksInFoldersWithAccentedNames)
     EXPECT_EQ(member_names(accented), QStringList({QStringLiteral("Zoë")}));
     ASSERT_EQ(store.history().size(), 2u);
     EXPECT_EQ(store.history()[1]["path"], u8(archive));
+}
+
+// An archive of compressible records is deflated and reads back with the standard tool.
+TEST_F(BackupStoreTest, ACompressibleBackupIsDeflatedAndReadableByUnzip)
+{
+    QByteArray text;
+    while (text.size() < 3 * 1024 * 1024)
+        text += "Blood pressure 120/80 taken after breakfast; dose 500 mg twice daily.\n";
+    add_document(*family, ada, text);
+    const QString archive = BackupStore(*family).create(out("text.zip"));
+    EXPECT_LT(QFileInfo(archive).size(), QFileInfo(family->path()).size() / 4);
+    QProcess unzip;
+    unzip.start("unzip", {"-tq", archive});
+    if (!unzip.waitForStarted())
+        GTEST_SKIP() << "unzip is not installed";
+    ASSERT_TRUE(unzip.waitForFinished(60000));
+    EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAllStandardOutput().toStdString();
 }

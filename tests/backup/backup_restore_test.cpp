@@ -105,6 +105,17 @@ TEST_F(BackupStoreTest, RestoreReplacesLiveContentsUnderAnOpenConnection)
     ASSERT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0]["path"], u8(safety));
     EXPECT_EQ(history[0]["kind"], "Before-restore safety copy");
+    // The safety copy is stored, not deflated: a restore does not wait for compression. A
+    // backup the user keeps is deflated.
+    for (const auto& [path, method] :
+         {std::pair{safety, ZIP_CM_STORE}, std::pair{archive, ZIP_CM_DEFLATE}}) {
+        zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, nullptr);
+        ASSERT_NE(zip, nullptr);
+        zip_stat_t stat;
+        ASSERT_EQ(zip_stat(zip, "family.db", 0, &stat), 0);
+        EXPECT_EQ(stat.comp_method, method) << path.toStdString();
+        zip_discard(zip);
+    }
 
     // The safety copy brings back exactly what was there before the restore.
     store.restore(safety);
