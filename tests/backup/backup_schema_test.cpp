@@ -155,3 +155,14 @@ TEST_F(BackupSchemaTest, WhatTheProgramCouldNotWriteOrReadIsRefusedAsDamage)
         expect_restore_refused(store, altered(c.script), DAMAGED);
     }
 }
+
+// The check's connection takes no value longer than any the program writes (documents are at
+// most 25 MiB): one such value could otherwise cost seconds and hundreds of MB in one call.
+TEST_F(BackupSchemaTest, AValueLongerThanAnyTheProgramWritesIsRefusedAsDamage)
+{
+    const QString archive =
+        altered("UPDATE family_members SET relationship = printf('%.*c', 33 * 1024 * 1024, 'x') "
+                "WHERE id = 1;",
+                "long.zip");
+    expect_restore_refused(BackupStore(*family), archive, DAMAGED);
+}
