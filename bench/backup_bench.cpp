@@ -5,6 +5,7 @@
 // bench_backup_bench [--build-only] [benchmark flags]. Without TILLBROOK_BENCH_DIR a temporary
 // folder is used and removed at exit.
 
+#include <array>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -31,9 +32,10 @@ QString database_path()
 {
     return QDir(g_folder).filePath("family.db");
 }
+// Beside the data folder: backups never go inside it.
 QString archive_path()
 {
-    return QDir(g_folder).filePath("bench-backup.zip");
+    return QDir::cleanPath(QDir(g_folder).filePath("../bench-backup.zip"));
 }
 
 // Fills the database with incompressible documents (like scans and photos) up to the size
@@ -45,6 +47,11 @@ void build_database()
     const qint64 megabytes = qEnvironmentVariableIntValue("TILLBROOK_BENCH_MB") > 0
                                  ? qEnvironmentVariableIntValue("TILLBROOK_BENCH_MB")
                                  : 500;
+    // TILLBROOK_BENCH_DATA=compressible fills it with documents deflate shrinks.
+    const bool compressible = qEnvironmentVariable("TILLBROOK_BENCH_DATA") == u"compressible";
+    static const std::array<quint64, 6> WORDS{0x2065687420666f20ull, 0x6e6f697461636964ull,
+                                              0x0a2e796c69616420ull, 0x3030352065736f64ull,
+                                              0x656e6f20676d2020ull, 0x746e656974617020ull};
     FamilyStore family(database_path());
     Json member = Json::object();
     member["name"] = "Ada";
@@ -67,7 +74,8 @@ void build_database()
             state ^= state << 13;
             state ^= state >> 7;
             state ^= state << 17;
-            word = state;
+            // Compressible documents (text, uncompressed images) repeat a few words.
+            word = compressible ? WORDS[state % WORDS.size()] : state;
         }
         insert.bind(1, static_cast<int64_t>(member_id));
         insert.bindNoCopy(2, block.data(), int(DOCUMENT_BYTES));

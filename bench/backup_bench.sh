@@ -6,22 +6,23 @@
 #   restore vs  the check's tools + the create's tools (the safety copy) + sqlite3 .restore
 # Prints the median wall time and peak memory (maximum resident set) of each over several
 # rounds, and the three ratios of the medians; then removes every large file it made.
-# Usage: bench/backup_bench.sh [build-dir] [size-in-MB] [rounds]
+# Usage: bench/backup_bench.sh [build-dir] [size-in-MB] [rounds] [incompressible|compressible]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-build}
 SIZE_MB=${2:-210}
 ROUNDS=${3:-3}
+DATA=${4:-incompressible}
 BENCH="$BUILD_DIR/bench_backup_bench"
 [ -x "$BENCH" ] || { echo "Build first: make bench (then $BENCH is there)" >&2; exit 1; }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tillbrook-bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
-export TILLBROOK_BENCH_DIR="$WORK/data" TILLBROOK_BENCH_MB="$SIZE_MB"
+export TILLBROOK_BENCH_DIR="$WORK/data" TILLBROOK_BENCH_MB="$SIZE_MB" TILLBROOK_BENCH_DATA="$DATA"
 
 "$BENCH" --build-only > /dev/null
 DB="$TILLBROOK_BENCH_DIR/family.db"
-OURS="$TILLBROOK_BENCH_DIR/bench-backup.zip"
+OURS="$WORK/bench-backup.zip"
 MB=$(awk -v b="$(stat -c %s "$DB")" 'BEGIN { printf "%.1f", b / 1e6 }')
 
 declare -A TIMES MEMORY
@@ -43,12 +44,15 @@ largest() { tr ' ' '\n' <<< "$1" | grep . | sort -g | tail -n 1; }
 TOOLS_CHECK='unzip -p "$1" family.db > "$2/extracted.db" && sha256sum "$2/extracted.db" &&
     sqlite3 "$2/extracted.db" "PRAGMA integrity_check"'
 TOOLS_CREATE='sqlite3 "$3" ".backup $2/snapshot.db" && zip -6 -q -j "$2/tools.zip" "$2/snapshot.db"'
+TOOLS_PIGZ='sqlite3 "$3" ".backup $2/snapshot.db" && pigz -6 -K -q -c "$2/snapshot.db" > "$2/tools.zip"'
 TOOLS_STORED='sqlite3 "$3" ".backup $2/snapshot.db" && zip -0 -q -j "$2/tools.zip" "$2/snapshot.db"'
 
 for round in $(seq "$ROUNDS"); do
     rm -f "$OURS" "$WORK"/snapshot.db "$WORK"/tools.zip
     measure create "$BENCH" --benchmark_filter=BM_BackupCreate
     measure create_tools bash -c "$TOOLS_CREATE" _ "$OURS" "$WORK" "$DB"
+    rm -f "$WORK"/snapshot.db "$WORK"/tools.zip
+    measure create_pigz bash -c "$TOOLS_PIGZ" _ "$OURS" "$WORK" "$DB"
     rm -f "$WORK"/snapshot.db "$WORK"/tools.zip
     measure create_stored bash -c "$TOOLS_STORED" _ "$OURS" "$WORK" "$DB"
     rm -f "$WORK"/snapshot.db "$WORK"/tools.zip
@@ -62,12 +66,13 @@ for round in $(seq "$ROUNDS"); do
     echo "round $round of $ROUNDS done" >&2
 done
 
-echo "Database: $MB MB of incompressible document copies; medians of $ROUNDS rounds"
+echo "Database: $MB MB of $DATA document copies; medians of $ROUNDS rounds"
 printf '%-40s %9s %12s\n' step seconds "peak MiB"
-for label in create create_tools create_stored check check_tools restore restore_tools; do
+for label in create create_tools create_pigz create_stored check check_tools restore restore_tools; do
     case $label in
         create) name="create (ours)" ;;
         create_tools) name="sqlite3 .backup + zip -6" ;;
+        create_pigz) name="sqlite3 .backup + pigz -6 (zip)" ;;
         create_stored) name="sqlite3 .backup + zip -0 (for reference)" ;;
         check) name="check (ours)" ;;
         check_tools) name="unzip + sha256sum + integrity_check" ;;
@@ -76,7 +81,7 @@ for label in create create_tools create_stored check check_tools restore restore
     esac
     printf '%-40s %9s %12s\n' "$name" "$(median "${TIMES[$label]}")" "$(largest "${MEMORY[$label]}")"
 done
-for pair in create:create_tools check:check_tools restore:restore_tools create:create_stored; do
+for pair in create:create_tools create:create_pigz check:check_tools restore:restore_tools create:create_stored; do
     ours=${pair%%:*} tools=${pair##*:}
     awk -v a="$(median "${TIMES[$ours]}")" -v b="$(median "${TIMES[$tools]}")" -v o="$ours" \
         -v t="$tools" 'BEGIN { printf "ratio %-8s vs %-14s %5.2fx\n", o, t, a / b }'

@@ -2,8 +2,15 @@
 // or accepting it. Built and run by scripts/fuzz-backup-check with AddressSanitizer and
 // UndefinedBehaviorSanitizer; never part of the regular build.
 //
+// Two modes, chosen by TILLBROOK_FUZZ_MODE:
+//   archive (the default)  the input is the archive file;
+//   database               the input is family.db, wrapped in a valid archive with a correct
+//                          manifest, so every run reaches the database checks. An archive the
+//                          check accepts is also restored, and the restored records must read.
+//
 // Besides crashes, leaks and undefined behaviour, it stops on any refusal whose text is not one
-// of the check's own sentences, and on a working file left in the data folder.
+// of the check's own sentences, on a working file left in the data folder, on a refusal that
+// changed the live file, and (database mode) on an accepted backup that fails to restore or read.
 
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +22,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <zip.h>
 
 #include "backup/backup_store.h"
 #include "common/errors.h"
@@ -34,7 +43,26 @@ const std::set<std::string> CHECK_SENTENCES{
     "The family records are not compatible with this version.",
     "The backup exceeds the seven-member family limit.",
     "This backup was made by a newer version of Tillbrook.",
+    "There is no backup file at this location.",
 };
+
+bool database_mode()
+{
+    static const bool database = qEnvironmentVariable("TILLBROOK_FUZZ_MODE") == u"database";
+    return database;
+}
+
+QByteArray file_bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+[[noreturn]] void fault(const std::string& what)
+{
+    std::fprintf(stderr, "backup check fault: %s\n", what.c_str());
+    std::abort();
+}
 
 // Small enough that an archive claiming gigabytes is refused at once rather than slowing every
 // run down; the size rules are the same at any limit.
@@ -53,21 +81,58 @@ struct Setting
         family = std::make_unique<FamilyStore>();
         store = std::make_unique<BackupStore>(*family, SIZE_LIMIT);
         archive = QDir(folder.path()).filePath("input.zip");
+        pristine = file_bytes(family->path());
     }
-};
 
-[[noreturn]] void fault(const std::string& what)
-{
-    std::fprintf(stderr, "backup check fault: %s\n", what.c_str());
-    std::abort();
-}
+    // The database input inside an archive the check's file steps accept.
+    void wrap(const std::uint8_t* data, std::size_t size)
+    {
+        const QString database = QDir(folder.path()).filePath("input.db");
+        {
+            QFile file(database);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
+                fault("could not write the input");
+        }
+        manifest = "{\"format\": \"Tillbrook-PHR-backup\", \"version\": 1, \"created\": "
+                   "\"2025-03-04T21:05:09\", \"sha256\": \"" +
+                   BackupStore::digest(database).toStdString() + "\"}";
+        zip_t* zip =
+            zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+        if (!zip ||
+            zip_file_add(zip, "family.db",
+                         zip_source_file(zip, QFile::encodeName(database).constData(), 0, 0),
+                         0) < 0 ||
+            zip_file_add(zip, "manifest.json",
+                         zip_source_buffer(zip, manifest.data(), manifest.size(), 0), 0) < 0 ||
+            zip_close(zip) != 0)
+            fault("could not wrap the input");
+    }
+
+    // Puts the live file back as it was before an accepted backup was restored over it.
+    void reset_live()
+    {
+        QFile::remove(family->path());
+        QFile file(family->path());
+        if (!file.open(QIODevice::WriteOnly) || file.write(pristine) != pristine.size())
+            fault("could not reset the live file");
+        file.close();
+        QDir(store->safety_backups()).removeRecursively();
+        QFile::remove(store->history_path());
+    }
+
+    QByteArray pristine;
+    std::string manifest;
+};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static Setting setting;
-    {
+    if (database_mode()) {
+        setting.wrap(data, size);
+    } else {
         QFile file(setting.archive);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
@@ -75,12 +140,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         setting.store->inspect(setting.archive);
+        if (database_mode()) {
+            // Accepted: it must restore, and the program must read what it restored.
+            try {
+                setting.store->restore(setting.archive);
+                const FamilyStore restored(setting.family->path());
+                restored.members();
+                restored.drafts();
+            } catch (const std::exception& error) {
+                fault(std::string("accepted, but the restore or a read failed: ") + error.what());
+            }
+            setting.reset_live();
+        }
     } catch (const ValidationError& error) {
         if (!CHECK_SENTENCES.count(error.what()))
             fault(std::string("refused with another text: ") + error.what());
     } catch (const std::exception& error) {
         fault(std::string("failed outside the check's sentences: ") + error.what());
     }
+    if (file_bytes(setting.family->path()) != setting.pristine)
+        fault("the live file changed");
     const QStringList left = QDir(setting.family->data_folder())
                                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     if (left != QStringList{QStringLiteral("family.db")})

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QSessionManager>
@@ -19,6 +20,14 @@
 
 int main(int argc, char* argv[])
 {
+    // The backup commands need no window toolkit: they run before one starts, so cron and SSH
+    // can use them with no display at all.
+    if (is_backup_command(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Tillbrook PHR"));
+        return run_backup_command(QCoreApplication::arguments(), stdout, stderr, stdin).value_or(2);
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tillbrook PHR"));
     // The window may be hidden behind the tray while dialogs come and go; the program ends
@@ -44,10 +53,6 @@ int main(int argc, char* argv[])
         return 0;
     }
     const bool login_start = arguments.contains(QStringLiteral("--windows-startup"));
-
-    // Scheduled backups run without a window.
-    if (const std::optional<int> status = run_backup_command(arguments, stdout, stderr))
-        return *status;
 
     // Every window carries the program's heart, drawn as the tray icon is.
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(create_tray_image(256))));

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <SQLiteCpp/Backup.h>
 
+#include "backup/archive_file.h"
 #include "common/json.h"
 #include "store/family_store.h"
 
@@ -38,7 +39,7 @@ public:
     static constexpr const char* FORMAT = "Tillbrook-PHR-backup";
     static constexpr qint64 LIMIT = 4294967296; // largest database accepted
     static constexpr qint64 MANIFEST_LIMIT = 65536;
-    static constexpr qint64 BLOCK = 1048576; // hashing and extraction block
+    static constexpr qint64 BLOCK = archive_file::BLOCK; // hashing and extraction block
     static constexpr int HISTORY_SIZE = 100;
     // The integrity check's budget in SQLite virtual machine steps per byte of the database.
     // A real family database needs well under one; an archive crafted to keep the check busy
@@ -61,8 +62,9 @@ public:
     // Entries newest first; empty when the file is missing or unreadable.
     Json history() const;
     // Removes what an interrupted earlier run left behind: its working folders in the data
-    // folder and its partial archives there and among the safety backups. Only while no
-    // other copy of the program runs on the same data folder.
+    // folder and its partial archives there and among the safety backups, but not those of a
+    // command still running. Only while no other window of the program runs on the same data
+    // folder.
     static void remove_leftovers(const QString& data_folder);
     // Records one entry, best effort: a backup never fails because of its history.
     void remember(const QString& path, const QString& kind) const;
@@ -74,6 +76,11 @@ public:
     QString create(const QString& destination, const QString& kind = MANUAL_BACKUP) const;
     // Runs every check; throws ValidationError with the user's sentence on the first failure.
     CheckedBackup checked(const QString& path) const;
+    // The same check with nothing but the archive: no family records, no data folder. The
+    // working copy goes to a private folder inside `work_folder`.
+    static CheckedBackup check_archive(const QString& path, const QString& work_folder,
+                                       qint64 size_limit = LIMIT,
+                                       qint64 check_steps_per_byte = CHECK_STEPS_PER_BYTE);
     Json inspect(const QString& path) const;
     // Checks, makes a safety backup, then replaces the live contents inside SQLite in one
     // transaction; returns the safety backup's path. A failure after the safety backup names it.

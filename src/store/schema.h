@@ -20,9 +20,15 @@ inline constexpr const char* NEWER_SCHEMA =
     "These family records were saved by a newer version of Tillbrook PHR. Please update the "
     "program to open them.";
 
-// Brings an open database up to SCHEMA_VERSION in one write-locked transaction; a file
-// already at this version is not written at all. Throws std::runtime_error(NEWER_SCHEMA) for
-// a newer file.
+// A version number below zero was never written by any program: the file is damaged. Worded
+// so that the start-up's explanation of damaged records applies.
+inline constexpr const char* DAMAGED_SCHEMA =
+    "The version number stored in the family records is corrupt.";
+
+// Brings an open database up to SCHEMA_VERSION and creates every registered table, member
+// column and trigger that is missing, in one write-locked transaction; a complete file at this
+// version is not written at all. Throws std::runtime_error(NEWER_SCHEMA) for a newer file and
+// std::runtime_error(DAMAGED_SCHEMA) for a negative version, before writing anything.
 void ensure_schema(SQLite::Database& db);
 
 // The program's triggers: the name and what follows it in CREATE TRIGGER.
@@ -61,6 +67,8 @@ struct TableInfo
     bool required;
     // The label of its row count in the settings counts, or null when not counted there.
     const char* count_label;
+    // What follows the name in CREATE TABLE: the column list with its constraints.
+    const char* definition;
 };
 
 // Every table, in the order the program creates them.
@@ -68,6 +76,17 @@ extern const std::array<TableInfo, 14> TABLES;
 
 // The tables whose member_id column names the owner, in registry order.
 std::span<const TableInfo* const> member_row_tables();
+
+// CREATE statement text reduced to what SQLite reads from it: lower case outside string
+// literals, identifier quotes dropped, one blank between tokens, no comments. Two texts that
+// normalise alike define the same object.
+std::string normalised_sql(std::string_view sql);
+// Whether `sql`, a table's text in sqlite_master, defines `table` (a registered name) the way
+// this program creates it. family_members may lack later columns, which the program adds when it
+// opens the file, but every column it has must be the program's own.
+bool is_program_definition(const TableInfo& table, std::string_view sql);
+// The registered table of that name, or null.
+const TableInfo* find_table(std::string_view name);
 
 // Names of the tables in a database (any database, also a foreign one being checked).
 QStringList table_names(SQLite::Database& db);

@@ -131,6 +131,45 @@ TEST_F(SchemaTest, AFileFromANewerProgramIsRefusedAndLeftUntouched)
     EXPECT_EQ(table_names(db), QStringList{"family_members"});
 }
 
+// A version below zero was written by no program: refused as damage before anything is written,
+// never taken as a step number.
+TEST_F(SchemaTest, AVersionBelowZeroIsRefusedAsDamageAndLeftUntouched)
+{
+    for (const char* version : {"-1", "-5", "-2147483648"}) {
+        SCOPED_TRACE(version);
+        const QString path =
+            make_file(std::string(FIRST_SHAPE) + "PRAGMA user_version = " + version + ";");
+        const QByteArray before = file_digest(path);
+        const std::string failure = failure_of([&] { FamilyStore store(path); });
+        EXPECT_EQ(failure, DAMAGED_SCHEMA);
+        EXPECT_EQ(file_digest(path), before);
+        // The start-up explains it as damaged records, with the way back.
+        EXPECT_TRUE(database_problem(qs(failure), path).startsWith(path + " is damaged"));
+        QFile::remove(path);
+    }
+}
+
+// Whatever the version says, every table, member column and trigger exists after an open; a
+// complete file is still not written.
+TEST_F(SchemaTest, MissingTablesAreCreatedOnEveryOpen)
+{
+    const QString path = temp_path("data/family.db");
+    {
+        FamilyStore store(path);
+        auto db = store.connect();
+        db.exec("ALTER TABLE family_members DROP COLUMN contacts;"
+                "DROP TRIGGER medical_profile_insert; DROP TRIGGER medical_profile_update;"
+                "DROP TABLE medical_documents; DROP TABLE profile_activity;");
+        ASSERT_EQ(schema_version(db), SCHEMA_VERSION);
+    }
+    FamilyStore store(path);
+    auto db = store.connect();
+    expect_complete(db);
+    const QByteArray before = file_digest(path);
+    FamilyStore again(path);
+    EXPECT_EQ(file_digest(path), before);
+}
+
 TEST_F(SchemaTest, TheRegistryDescribesTheTablesAsCreated)
 {
     FamilyStore store;

@@ -1,0 +1,267 @@
+#include "backup/archive_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cstdio>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+#endif
+
+#include "backup/backup_sentences.h"
+#include "common/errors.h"
+#include "common/progress.h"
+#include "common/text.h"
+
+namespace archive_file {
+
+using backup_sentences::NOT_VALID;
+
+void fail_with_system_error(const QString& what, int error)
+{
+    throw std::runtime_error(u8(what) + ": " + std::strerror(error));
+}
+
+QByteArray zip_file_name(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(path).toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
+bool same_file(const QString& a, const QString& b)
+{
+    if (QDir::cleanPath(a) == QDir::cleanPath(b))
+        return true;
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+// Moves `from` to `to` unless something already exists at `to`; returns 0 or an errno value.
+int rename_no_replace(const QString& from, const QString& to)
+{
+#ifdef Q_OS_WIN
+    const QString f = QDir::toNativeSeparators(from), t = QDir::toNativeSeparators(to);
+    if (MoveFileExW(reinterpret_cast<LPCWSTR>(f.utf16()), reinterpret_cast<LPCWSTR>(t.utf16()),
+                    MOVEFILE_WRITE_THROUGH))
+        return 0;
+    const DWORD error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? EEXIST : EIO;
+#else
+    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+#endif
+    // A hard link never replaces an existing name either.
+    if (::link(f.constData(), t.constData()) == 0) {
+        ::unlink(f.constData());
+        return 0;
+    }
+    if (errno == EEXIST)
+        return EEXIST;
+    // File systems without links (some removable drives): last resort, check then move.
+    if (QFileInfo::exists(to))
+        return EEXIST;
+    return ::rename(f.constData(), t.constData()) == 0 ? 0 : errno;
+#endif
+}
+
+void write_all(QFile& out, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 written = out.write(data, size);
+        if (written <= 0) {
+            const int code = errno;
+            const QString reason = out.errorString();
+            throw std::runtime_error(u8(reason.isEmpty() || reason == u"Unknown error"
+                                            ? QString::fromLocal8Bit(std::strerror(code))
+                                            : reason));
+        }
+        data += written;
+        size -= written;
+    }
+}
+
+void remove_temporary_archive(const QString& temporary)
+{
+    QFile::remove(temporary);
+    const QFileInfo info(temporary);
+    QDir folder = info.absoluteDir();
+    for (const QString& name :
+         folder.entryList({info.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
+        folder.remove(name);
+}
+
+QString create_temporary_archive(const QString& folder)
+{
+    static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789_";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = QStringLiteral(".tillbrook-%1-").arg(QCoreApplication::applicationPid());
+        for (int i = 0; i < 8; ++i)
+            name += QLatin1Char(ALPHABET[QRandomGenerator::global()->bounded(37)]);
+        name += QStringLiteral(".tmp");
+        const QString path = QDir(folder).filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return path;
+        if (!file.exists())
+            throw std::runtime_error(
+                u8(QStringLiteral("Could not create the backup file: %1").arg(file.errorString())));
+    }
+    throw std::runtime_error("Could not create the backup file: no free temporary name.");
+}
+
+bool process_alive(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    if (pid == QCoreApplication::applicationPid())
+        return true;
+#ifdef Q_OS_WIN
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!process)
+        return GetLastError() != ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+#else
+    return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+#endif
+}
+
+bool held_by_running_process(const QString& name)
+{
+    static const QRegularExpression MARKED(
+        QStringLiteral(R"(^\.(?:tillbrook|backup)-(\d{1,10})-)"));
+    const QRegularExpressionMatch match = MARKED.match(name);
+    return match.hasMatch() && process_alive(match.captured(1).toLongLong());
+}
+
+void remove_stale_temporaries(const QString& folder)
+{
+    static const QRegularExpression OURS(
+        QStringLiteral(R"(^\.tillbrook-\d{1,10}-[a-z0-9_]{8}\.tmp(\.[A-Za-z0-9]{6})?$)"));
+    QDir dir(folder);
+    for (const QString& name :
+         dir.entryList({QStringLiteral(".tillbrook-*.tmp*")}, QDir::Files | QDir::Hidden)) {
+        if (OURS.match(name).hasMatch() && !held_by_running_process(name))
+            dir.remove(name);
+    }
+}
+
+std::string zip_error_text(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+bool mostly_incompressible(const QString& path)
+{
+    constexpr int SAMPLES = 16;
+    constexpr qint64 SAMPLE = 65536;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < SAMPLES * SAMPLE)
+        return false;
+    qint64 raw = 0, packed = 0;
+    for (int i = 0; i < SAMPLES; ++i) {
+        if (!file.seek(file.size() / SAMPLES * i))
+            return false;
+        const QByteArray sample = file.read(SAMPLE);
+        raw += sample.size();
+        packed += qCompress(sample, 1).size();
+    }
+    return packed * 10 > raw * 9;
+}
+
+void write_archive(const QString& archive, const QString& database, LateManifest& manifest,
+                   bool deflate_database)
+{
+    int code = 0;
+    zip_t* zip = zip_open(zip_file_name(archive).constData(), ZIP_TRUNCATE, &code);
+    if (!zip)
+        throw std::runtime_error("Could not write the backup: " + zip_error_text(code));
+    auto fail = [&] {
+        const std::string text = zip_strerror(zip);
+        zip_discard(zip);
+        if (manifest.failure)
+            std::rethrow_exception(manifest.failure);
+        throw std::runtime_error("Could not write the backup: " + text);
+    };
+    auto add = [&](const char* name, zip_source_t* source, zip_int32_t method) {
+        if (!source)
+            fail();
+        const zip_int64_t index = zip_file_add(zip, name, source, 0);
+        if (index < 0) {
+            zip_source_free(source);
+            fail();
+        }
+        if (zip_set_file_compression(zip, zip_uint64_t(index), method,
+                                     method == ZIP_CM_DEFLATE ? DEFLATE_LEVEL : 0) < 0)
+            fail();
+    };
+    add(DATABASE_MEMBER, zip_source_file(zip, zip_file_name(database).constData(), 0, 0),
+        deflate_database && !mostly_incompressible(database) ? ZIP_CM_DEFLATE : ZIP_CM_STORE);
+    add(MANIFEST_MEMBER, zip_source_function(zip, &LateManifest::callback, &manifest),
+        ZIP_CM_DEFLATE);
+    // Writing the archive is most of the work; libzip tells how far it has come.
+    zip_register_progress_callback_with_state(
+        zip, 0.01, [](zip_t*, double done, void*) { progress::report(done); }, nullptr, nullptr);
+    if (zip_close(zip) < 0)
+        fail();
+}
+
+void read_member(zip_t* zip, zip_uint64_t index, qint64 declared,
+                 const std::function<void(const char*, qint64)>& take)
+{
+    zip_file_t* file = zip_fopen_index(zip, index, 0);
+    if (!file)
+        throw ValidationError(NOT_VALID);
+    AtScopeEnd close_on_error([&] {
+        if (file)
+            zip_fclose(file);
+    });
+    std::vector<char> block(BLOCK);
+    qint64 count = 0;
+    for (;;) {
+        const zip_int64_t read = zip_fread(file, block.data(), block.size());
+        if (read < 0)
+            throw ValidationError(NOT_VALID);
+        if (read == 0)
+            break;
+        count += read;
+        // More than the header declared is damage: the read stops there.
+        if (count > declared)
+            throw ValidationError(NOT_VALID);
+        take(block.data(), read);
+    }
+    const int closed = zip_fclose(file);
+    file = nullptr;
+    if (closed != 0)
+        throw ValidationError(NOT_VALID);
+}
+
+} // namespace archive_file

@@ -1,0 +1,34 @@
+#pragma once
+
+// What the backup store tells the user, one sentence per failure; shared by the archive
+// reader, the database checks and the store.
+namespace backup_sentences {
+
+inline constexpr const char* NOT_VALID = "This file is not a valid Tillbrook backup.";
+inline constexpr const char* NOT_SUPPORTED = "This is not a supported Tillbrook backup.";
+inline constexpr const char* TOO_LARGE_TO_RESTORE =
+    "This backup is too large to restore with this version.";
+inline constexpr const char* FORMAT_NOT_SUPPORTED = "This backup format is not supported.";
+inline constexpr const char* NO_SPACE_TO_CHECK =
+    "There is not enough free space to check this backup.";
+inline constexpr const char* CHECKSUM_MISMATCH =
+    "The backup is damaged: its contents do not match its checksum.";
+inline constexpr const char* DATABASE_DAMAGED = "The backup database is damaged.";
+inline constexpr const char* NO_FAMILY_RECORDS =
+    "This backup does not contain Tillbrook family records.";
+inline constexpr const char* NOT_COMPATIBLE =
+    "The family records are not compatible with this version.";
+inline constexpr const char* TOO_MANY_MEMBERS = "The backup exceeds the seven-member family limit.";
+inline constexpr const char* NEWER_BACKUP = "This backup was made by a newer version of Tillbrook.";
+inline constexpr const char* LIVE_DATABASE = "Choose a backup ZIP file, not the live database.";
+inline constexpr const char* ALREADY_EXISTS =
+    "That backup already exists. Please choose a new filename.";
+
+inline constexpr const char* INSIDE_DATA_FOLDER =
+    "Please save backups outside Tillbrook's data folder, for example on a USB drive or in your "
+    "Documents folder.";
+inline constexpr const char* IS_A_FOLDER =
+    "That is a folder. Please choose a name for the backup file.";
+inline constexpr const char* NO_SUCH_BACKUP = "There is no backup file at this location.";
+
+} // namespace backup_sentences

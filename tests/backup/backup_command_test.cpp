@@ -1,0 +1,218 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include "archive_fixture.h"
+#include "common/json.h"
+#include "store/family_store.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct Outcome
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+// The headless commands as cron runs them: the built program, no display of any kind.
+class BackupCommandTest : public DataFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        DataFolderTest::SetUp();
+        program = QDir(QCoreApplication::applicationDirPath()).filePath("tillbrook");
+        if (!QFileInfo(program).isExecutable())
+            GTEST_SKIP() << "the program is not built beside the tests";
+        env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        env.insert("LOCALAPPDATA", qEnvironmentVariable("LOCALAPPDATA"));
+    }
+
+    Outcome run(const QStringList& arguments, const QString& output_file = {})
+    {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        if (!output_file.isEmpty())
+            process.setStandardOutputFile(output_file);
+        process.start(program, arguments);
+        process.closeWriteChannel(); // no terminal and nothing to read
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "crashed or aborted";
+        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+                QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+
+    QString family_db() const { return QDir(data_folder()).filePath("family.db"); }
+
+    QString program;
+    QProcessEnvironment env;
+};
+
+TEST_F(BackupCommandTest, BackupCheckAndRestoreWithoutAnyDisplay)
+{
+    {
+        FamilyStore family;
+        family.save({{"name", "Ada"}});
+    }
+    const QString archive = temp_path("nightly.zip");
+    const Outcome made = run({"--backup", archive, "--kind", "Nightly"});
+    EXPECT_EQ(made.status, 0) << made.err.toStdString();
+    EXPECT_TRUE(made.out.startsWith("Backup saved: "));
+    EXPECT_TRUE(made.err.isEmpty()) << made.err.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(archive));
+
+    const Outcome checked = run({"--check-backup", archive});
+    EXPECT_EQ(checked.status, 0) << checked.err.toStdString();
+    EXPECT_TRUE(checked.out.contains("\nmembers: 1\n")) << checked.out.toStdString();
+
+    {
+        FamilyStore family;
+        family.save({{"name", "Later"}});
+    }
+    // No one can answer at a terminal: a restore needs --yes.
+    const Outcome unconfirmed = run({"--restore", archive});
+    EXPECT_EQ(unconfirmed.status, 2);
+    EXPECT_TRUE(unconfirmed.err.contains("--yes")) << unconfirmed.err.toStdString();
+    EXPECT_EQ(FamilyStore().members().size(), 2u);
+
+    const Outcome restored = run({"--restore", archive, "--yes"});
+    EXPECT_EQ(restored.status, 0) << restored.err.toStdString();
+    EXPECT_TRUE(restored.out.contains("Safety copy: ")) << restored.out.toStdString();
+    const Json members = FamilyStore().members();
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0]["name"], "Ada");
+
+    // A damaged archive fails with the check's sentence, and nothing on standard output.
+    QFile damaged(archive);
+    ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+    damaged.resize(damaged.size() / 2);
+    damaged.close();
+    const Outcome refused = run({"--check-backup", archive});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.out.isEmpty());
+    EXPECT_EQ(refused.err.trimmed(), "This file is not a valid Tillbrook backup.");
+}
+
+// A command line it cannot act on does nothing: status 2 and the usage line.
+TEST_F(BackupCommandTest, UnknownOptionsAndStrayArgumentsAreRefused)
+{
+    FamilyStore().save({{"name", "Ada"}});
+    const QString archive = temp_path("b.zip");
+    const QStringList cases[] = {
+        {"--backup", archive, "--anything"},
+        {"--backup", archive, "stray"},
+        {"--backup"},
+        {"--backup", archive, "--kind"},
+        {"--backup", archive, "--yes"},
+        {"--check-backup", archive, "--kind", "Nightly"},
+        {"--backup", archive, "--check-backup", archive},
+        {"--restore", archive, "--yes", "--yes", "extra"},
+    };
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const Outcome refused = run(arguments);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_TRUE(refused.err.contains("usage: tillbrook --backup PATH"))
+            << refused.err.toStdString();
+        EXPECT_TRUE(refused.out.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(archive));
+    }
+}
+
+// Checking needs the archive only: the live records may be damaged, locked or missing.
+TEST_F(BackupCommandTest, CheckingNeedsNoLiveDatabaseAndNoDataFolder)
+{
+    FamilyStore().save({{"name", "Ada"}});
+    const QString archive = temp_path("b.zip");
+    ASSERT_EQ(run({"--backup", archive}).status, 0);
+
+    write_bytes(family_db(), QByteArray(8192, 'x')); // damaged
+    const Outcome damaged = run({"--check-backup", archive});
+    EXPECT_EQ(damaged.status, 0) << damaged.err.toStdString();
+
+    const QString elsewhere = temp_path("nobody");
+    env.insert("LOCALAPPDATA", elsewhere);
+    const Outcome missing = run({"--check-backup", archive});
+    EXPECT_EQ(missing.status, 0) << missing.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(elsewhere)) << "a data folder was made";
+
+    // Backing up nobody's records is refused, and makes no folder either.
+    const Outcome nobody = run({"--backup", temp_path("nobody.zip")});
+    EXPECT_EQ(nobody.status, 1);
+    EXPECT_TRUE(nobody.err.contains("There are no Tillbrook family records"))
+        << nobody.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
+    EXPECT_FALSE(QFileInfo::exists(temp_path("nobody.zip")));
+
+    // A check of a file that is not there says so.
+    const Outcome absent = run({"--check-backup", temp_path("absent.zip")});
+    EXPECT_EQ(absent.status, 1);
+    EXPECT_EQ(absent.err.trimmed(), "There is no backup file at this location.");
+}
+
+TEST_F(BackupCommandTest, ABackupOfNoMembersWarnsAndAFolderOfWiderRightsIsTightened)
+{
+    {
+        FamilyStore family;
+    }
+    QFile::setPermissions(data_folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                             QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                             QFile::ExeOther);
+    const Outcome empty = run({"--backup", temp_path("empty.zip")});
+    EXPECT_EQ(empty.status, 0) << empty.err.toStdString();
+    EXPECT_TRUE(empty.err.contains("hold no family members")) << empty.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(temp_path("empty.zip")));
+#ifndef Q_OS_WIN
+    EXPECT_EQ(QFile::permissions(data_folder()) & 0x0077, 0);
+#endif
+
+    const Outcome inside = run({"--backup", QDir(data_folder()).filePath(".running.lock")});
+    EXPECT_EQ(inside.status, 1);
+    EXPECT_TRUE(inside.err.startsWith("Please save backups outside Tillbrook's data folder"));
+}
+
+// Text from an archive is printed with its control characters shown, one fact per line, so a
+// crafted manifest cannot clear the screen or forge a line.
+TEST_F(BackupCommandTest, ArchiveTextIsPrintedWithControlCharactersEscaped)
+{
+    FamilyStore().save({{"name", "Ada"}});
+    const QString archive = temp_path("b.zip");
+    ASSERT_EQ(run({"--backup", archive}).status, 0);
+    auto members = read_zip(archive);
+    ASSERT_EQ(members.size(), 2u);
+    Json manifest = Json::parse(members[1].data.toStdString());
+    manifest["created"] = "2025-01-01\x1b[2J\nmembers: 7\r";
+    members[1].data = QByteArray::fromStdString(manifest.dump());
+    const QString forged = temp_path("forged.zip");
+    write_zip(forged, members);
+
+    const Outcome checked = run({"--check-backup", forged});
+    EXPECT_EQ(checked.status, 0) << checked.err.toStdString();
+    EXPECT_FALSE(checked.out.contains(QChar(0x1b)));
+    EXPECT_FALSE(checked.out.contains(u'\r'));
+    EXPECT_TRUE(checked.out.contains("created: 2025-01-01\\x1b[2J\\x0amembers: 7\\x0d\n"))
+        << checked.out.toStdString();
+    EXPECT_FALSE(checked.out.contains("\nmembers: 7")) << checked.out.toStdString();
+}
+
+#ifdef Q_OS_LINUX
+// A full standard output is a failure, not a silent success.
+TEST_F(BackupCommandTest, AFullStandardOutputFails)
+{
+    FamilyStore().save({{"name", "Ada"}});
+    const QString archive = temp_path("b.zip");
+    ASSERT_EQ(run({"--backup", archive}).status, 0);
+    const Outcome full = run({"--check-backup", archive}, "/dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_TRUE(full.err.contains("could not write")) << full.err.toStdString();
+}
+#endif
