@@ -139,12 +139,13 @@ void add_dose_times(std::vector<DueReminder>& due, const Medicine& medicine, con
             const QDateTime scheduled(day, *clock);
             for (int offset : offsets) {
                 const QDateTime moment = scheduled.addSecs(qint64(offset) * 60);
-                const qint64 since = moment.secsTo(now);
+                // In milliseconds: whole seconds would count 07:59:59.999 as 08:00.
+                const qint64 since = moment.msecsTo(now);
                 const bool unseen = !last_check || moment > *last_check;
                 const bool on_time =
-                    since >= 0 && since < DOSE_WINDOW_SECS && (day == today || unseen);
-                const bool missed =
-                    last_check && unseen && since >= DOSE_WINDOW_SECS && since < LATE_DOSE_SECS;
+                    since >= 0 && since < DOSE_WINDOW_SECS * 1000 && (day == today || unseen);
+                const bool missed = last_check && unseen && since >= DOSE_WINDOW_SECS * 1000 &&
+                                    since < LATE_DOSE_SECS * 1000;
                 if (!on_time && !missed)
                     continue;
                 due.push_back(

@@ -142,8 +142,10 @@ TEST(DueReminders, DoseTimesRemindWithinFiveMinutesOfEachOffset)
         QStringList keys;
     } cases[] = {
         {"just before", every, at("07:59"), {}},
+        {"a millisecond before", every, at("08:00").addMSecs(-1), {}},
         {"at 08:00", every, at("08:00"), {dose("0")}},
         {"at 08:04:59", every, at("08:00").addSecs(299), {dose("0")}},
+        {"at 08:04:59.999", every, at("08:00").addMSecs(299'999), {dose("0")}},
         {"at 08:05", every, at("08:05"), {}},
         {"at 08:32", every, at("08:32"), {dose("30")}},
         {"at 09:00", every, at("09:00"), {dose("60")}},
