@@ -194,18 +194,30 @@ bool takes_dose_times(const Json& medication, const QDate& today)
            (end.isEmpty() || end >= day);
 }
 
+std::vector<std::optional<QString>> saved_time_entries(const Json& settings, const QString& key)
+{
+    std::vector<std::optional<QString>> entries;
+    const auto all = settings.is_object() ? settings.find("medication_times") : settings.end();
+    if (!settings.is_object() || all == settings.end() || !all->is_object())
+        return entries;
+    const auto list = all->find(u8(key));
+    if (list == all->end() || !list->is_array())
+        return entries;
+    for (const Json& time : *list) {
+        if (time.is_string())
+            entries.emplace_back(qs(time.get_ref<const std::string&>()));
+        else
+            entries.emplace_back();
+    }
+    return entries;
+}
+
 QStringList saved_times(const Json& settings, const QString& key)
 {
     QStringList times;
-    const auto all = settings.is_object() ? settings.find("medication_times") : settings.end();
-    if (!settings.is_object() || all == settings.end() || !all->is_object())
-        return times;
-    const auto list = all->find(u8(key));
-    if (list == all->end() || !list->is_array())
-        return times;
-    for (const Json& time : *list) {
-        if (time.is_string())
-            times << qs(time.get_ref<const std::string&>());
+    for (const auto& entry : saved_time_entries(settings, key)) {
+        if (entry)
+            times << *entry;
     }
     return times;
 }
