@@ -25,11 +25,12 @@
 #include "widgets/style.h"
 #include "widgets/wheel_guard.h"
 
-TillbrookApp::TillbrookApp(StartMode mode, QWidget* parent, SystemTray::Available tray_available)
+TillbrookApp::TillbrookApp(StartMode mode, QWidget* parent, SystemTray::Available tray_available,
+                           std::function<QDateTime()> reminder_clock)
     : QMainWindow(parent), m_tray(new SystemTray(this, std::move(tray_available)))
 {
     m_monotonic.start();
-    start_up(mode);
+    start_up(mode, std::move(reminder_clock));
 }
 
 TillbrookApp::~TillbrookApp() = default;
@@ -56,7 +57,7 @@ QString database_path()
 
 } // namespace
 
-void TillbrookApp::start_up(StartMode mode)
+void TillbrookApp::start_up(StartMode mode, std::function<QDateTime()> reminder_clock)
 {
     // A greeted start shows the splash first and this window after it.
     if (mode != StartMode::Welcome)
@@ -77,7 +78,8 @@ void TillbrookApp::start_up(StartMode mode)
         m_preferences_store.emplace(family);
         m_preferences = m_preferences_store->load();
         install_appearance(this, m_preferences);
-        m_reminders = new ReminderService(this, family);
+        m_reminders = reminder_clock ? new ReminderService(this, family, std::move(reminder_clock))
+                                     : new ReminderService(this, family);
     } catch (const std::exception& e) {
         boxes::show_error(this, QStringLiteral("Preferences could not be loaded"),
                           database_problem(qs(e.what()), database_path()));
@@ -152,6 +154,9 @@ void TillbrookApp::finish_splash()
     showMaximized();
     raise();
     activateWindow();
+    // Someone opening the program for a quick look sees the due reminders now.
+    if (m_reminders)
+        m_reminders->hold_released();
 }
 
 QString TillbrookApp::display_name() const

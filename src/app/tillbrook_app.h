@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
@@ -31,9 +33,11 @@ public:
         Welcome, // started by the user: the first-run question, then the splash
     };
 
-    // `tray_available` tells whether a tray host runs (tests stand one in).
+    // `tray_available` tells whether a tray host runs and `reminder_clock` gives the
+    // reminders' time (tests stand both in; by default the system's).
     explicit TillbrookApp(StartMode mode = StartMode::Normal, QWidget* parent = nullptr,
-                          SystemTray::Available tray_available = {});
+                          SystemTray::Available tray_available = {},
+                          std::function<QDateTime()> reminder_clock = {});
     ~TillbrookApp() override;
 
     // Opens a section by its route title; while a section is open, only raises it.
@@ -86,7 +90,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void start_up(StartMode mode);
+    void start_up(StartMode mode, std::function<QDateTime()> reminder_clock);
     void switch_to(const QString& title);
 
     QStackedWidget* m_stack = nullptr;

@@ -128,10 +128,11 @@ std::vector<ContactEntry> contact_records(const FamilyStore& family)
     for (const Profile& profile : profiles) {
         const Json& contacts = list_of(profile.values, "contacts");
         for (size_t i = 0; i < contacts.size(); ++i) {
+            // The category as stored, saved or unfinished alike: " Doctor " is no doctor.
             if (contacts[i].is_object())
                 gather.add(profile, QStringLiteral("contact/%1").arg(i),
-                           contact_group(text_field(contacts[i], "category").trimmed()),
-                           contacts[i], "name", CONTACT_SOURCE);
+                           contact_group(text_field(contacts[i], "category")), contacts[i], "name",
+                           CONTACT_SOURCE);
         }
         gather.add(profile, QStringLiteral("doctor"), QStringLiteral("Doctors"), profile.values,
                    "doctor_name", DOCTOR_SOURCE);

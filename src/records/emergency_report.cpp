@@ -274,6 +274,17 @@ std::vector<Text> chunks_of(const Text& s)
     return chunks;
 }
 
+// Back to UTF-16 one code point at a time: a UTF-32 decoder would take a leading U+FEFF
+// for a byte-order mark and drop it from the user's text.
+QString to_qstring(const Text& line)
+{
+    QString text;
+    text.reserve(qsizetype(line.size()));
+    for (const char32_t c : line)
+        text += QChar::fromUcs4(c);
+    return text;
+}
+
 void rstrip(Text& line)
 {
     const size_t last = line.find_last_not_of(U' ');
@@ -429,7 +440,7 @@ QString plain_text(const std::vector<ReportPart>& parts)
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i > 0)
             text += u'\n';
-        text += QString::fromStdU32String(lines[i]);
+        text += to_qstring(lines[i]);
     }
     return text;
 }

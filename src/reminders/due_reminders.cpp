@@ -124,12 +124,9 @@ void add_dose_times(std::vector<DueReminder>& due, const Medicine& medicine, con
         text_field(settings, "medication_repeat") == u"Every 30 minutes for 1 hour";
     const QList<int> offsets = every_half_hour ? QList<int>{0, 30, 60} : QList<int>{0};
     const QDate today = now.date();
-    // Yesterday's late times too, when the last check was before midnight: a dose at 23:50
-    // that a check missed is not lost to the change of date.
-    QList<QDate> days{today};
-    if (last_check && last_check->date() < today)
-        days.prepend(today.addDays(-1));
-    for (const QDate& day : days) {
+    // Yesterday's times too: a repeat of 23:45 falls at 00:15, and a dose at 23:50 that a
+    // check missed is shown late after midnight. Keys keep the date the dose was scheduled for.
+    for (const QDate& day : {today.addDays(-1), today}) {
         if (!takes_dose_times(medicine.medication, day))
             continue;
         for (const QString& time : saved_times(settings, medicine.key)) {
@@ -139,12 +136,12 @@ void add_dose_times(std::vector<DueReminder>& due, const Medicine& medicine, con
             const QDateTime scheduled(day, *clock);
             for (int offset : offsets) {
                 const QDateTime moment = scheduled.addSecs(qint64(offset) * 60);
-                const qint64 since = moment.secsTo(now);
+                // In milliseconds: whole seconds would count 07:59:59.999 as 08:00.
+                const qint64 since = moment.msecsTo(now);
                 const bool unseen = !last_check || moment > *last_check;
-                const bool on_time =
-                    since >= 0 && since < DOSE_WINDOW_SECS && (day == today || unseen);
-                const bool missed =
-                    last_check && unseen && since >= DOSE_WINDOW_SECS && since < LATE_DOSE_SECS;
+                const bool on_time = since >= 0 && since < DOSE_WINDOW_SECS * 1000;
+                const bool missed = last_check && unseen && since >= DOSE_WINDOW_SECS * 1000 &&
+                                    since < LATE_DOSE_SECS * 1000;
                 if (!on_time && !missed)
                     continue;
                 due.push_back(
@@ -193,18 +190,30 @@ bool takes_dose_times(const Json& medication, const QDate& today)
            (end.isEmpty() || end >= day);
 }
 
+std::vector<std::optional<QString>> saved_time_entries(const Json& settings, const QString& key)
+{
+    std::vector<std::optional<QString>> entries;
+    const auto all = settings.is_object() ? settings.find("medication_times") : settings.end();
+    if (!settings.is_object() || all == settings.end() || !all->is_object())
+        return entries;
+    const auto list = all->find(u8(key));
+    if (list == all->end() || !list->is_array())
+        return entries;
+    for (const Json& time : *list) {
+        if (time.is_string())
+            entries.emplace_back(qs(time.get_ref<const std::string&>()));
+        else
+            entries.emplace_back();
+    }
+    return entries;
+}
+
 QStringList saved_times(const Json& settings, const QString& key)
 {
     QStringList times;
-    const auto all = settings.is_object() ? settings.find("medication_times") : settings.end();
-    if (!settings.is_object() || all == settings.end() || !all->is_object())
-        return times;
-    const auto list = all->find(u8(key));
-    if (list == all->end() || !list->is_array())
-        return times;
-    for (const Json& time : *list) {
-        if (time.is_string())
-            times << qs(time.get_ref<const std::string&>());
+    for (const auto& entry : saved_time_entries(settings, key)) {
+        if (entry)
+            times << *entry;
     }
     return times;
 }

@@ -28,8 +28,10 @@ std::vector<Medicine> medicines(const FamilyStore& family);
 // started and not yet ended (start and end dates compared as text, as stored).
 bool takes_dose_times(const Json& medication, const QDate& today);
 
-// The saved dose times of a medicine's key in the preferences, in saved order; anything that
-// is not text is left out (unreadable times are the caller's to skip).
+// The saved dose times of a medicine's key in the preferences, in saved order, with
+// nothing in the place of an entry that is not text (from an older file or a restore).
+std::vector<std::optional<QString>> saved_time_entries(const Json& settings, const QString& key);
+// The same with anything that is not text left out (unreadable times are the caller's to skip).
 QStringList saved_times(const Json& settings, const QString& key);
 
 struct DueReminder

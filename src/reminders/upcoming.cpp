@@ -65,10 +65,12 @@ void add_dose_times(std::vector<Entry>& entries, const Medicine& medicine, const
         if (!last)
             return;
     }
-    for (const QString& time : saved_times(settings, medicine.key)) {
-        const auto clock = parse_time_hhmm(time);
+    for (const auto& entry : saved_time_entries(settings, medicine.key)) {
+        // An unreadable time, text or not, ends this medicine's entries.
+        const auto clock = entry ? parse_time_hhmm(*entry) : std::nullopt;
         if (!clock)
-            return; // an unreadable time ends this medicine's entries
+            return;
+        const QString& time = *entry;
         QDateTime occurrence(first, *clock);
         if (occurrence < now)
             occurrence = occurrence.addDays(1);

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -10,7 +11,11 @@
 #include "app/tillbrook_app.h"
 #include "app/welcome.h"
 #include "common/text.h"
+#include "reminders/due_reminders.h"
+#include "reminders/reminder_fixtures.h"
+#include "reminders/ui/reminder_service.h"
 #include "support/test_support.h"
+#include "support/waits.h"
 #include "support/widget_test_support.h"
 
 class WelcomeTest : public DataFolderTest
@@ -134,5 +139,42 @@ TEST_F(GreetedStartTest, WelcomeThenSplashThenTheWindow)
     EXPECT_EQ(app.splash(), nullptr);
     EXPECT_TRUE(app.isVisible());
     EXPECT_EQ(PreferencesStore(FamilyStore()).load()["welcome_setup_done"], true);
+    app.close_app();
+}
+
+TEST_F(GreetedStartTest, TheStartUpCheckRunsSoonAfterTheSplashCloses)
+{
+    // A dose due by the reminders' clock, whatever the real time.
+    {
+        FamilyStore family;
+        family.save({{"name", "Ada"}, {"medications", Json::array({fixture::medication("Zinc")})}});
+        ASSERT_EQ(medicines(family).size(), 1u);
+        PreferencesStore store(family);
+        Json values = store.load();
+        values["medication_enabled"] = true;
+        store.save(fixture::with_times(values, family.members()[0], 0, {"08:00"}));
+    }
+    const WhenModal skip([](QWidget* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>("welcomeSkip"), Qt::LeftButton);
+    });
+    TillbrookApp app(
+        TillbrookApp::StartMode::Welcome, nullptr, [] { return false; },
+        [] { return fixture::at("08:01"); });
+    ReminderService* reminders = app.reminders();
+    ASSERT_NE(reminders, nullptr);
+    ASSERT_NE(app.splash(), nullptr);
+    // The start-up check comes while the splash is up, and is held back.
+    ASSERT_TRUE(eventually(
+        [&] { return reminders->next_check_interval() == ReminderService::CHECK_INTERVAL_MS; },
+        "the start-up check, held by the splash"));
+    EXPECT_EQ(reminders->window(), nullptr);
+
+    QTest::mouseClick(app.splash()->continue_button(), Qt::LeftButton);
+    ASSERT_EQ(app.splash(), nullptr);
+    // Still asked for: it runs shortly after, not at the next minute's check.
+    EXPECT_EQ(reminders->next_check_interval(), ReminderService::OPEN_CHECK_MS);
+    ASSERT_TRUE(eventually([&] { return reminders->window() != nullptr; },
+                           "the reminders shown after the splash", 3000));
+    EXPECT_TRUE(reminders->window()->text()->toPlainText().contains("Saved time: 08:00"));
     app.close_app();
 }

@@ -83,13 +83,17 @@ TEST_F(ContactDirectoryTest, GathersByMemberThenContactsDoctorSpecialistsPharmac
 TEST_F(ContactDirectoryTest, UnfinishedProfilesAreLaidOverTheSavedOnes)
 {
     const qint64 ada = family->save({{"name", "Ada"}, {"contacts", {contact("Old", "Doctor")}}});
-    family->save_draft("member:" + QString::number(ada),
-                       {{"contacts", {contact("New", "Caregiver"), 7, "junk"}}});
+    family->save_draft(
+        "member:" + QString::number(ada),
+        {{"contacts", {contact("New", "Caregiver"), 7, "junk", contact("Dee", " Doctor ")}}});
     // An unfinished new member without a name yet, and a broken list that reads as empty.
     family->save_draft("new", {{"doctor_name", "Dr. Moss"}, {"specialists", "not a list"}});
 
     const std::vector<Row> expected{
         {"Caregivers", "New", "Ada", "Not entered", true},
+        // The category is compared as stored, as a saved profile's is: blanks make it no
+        // doctor.
+        {"Personal contacts", "Dee", "Ada", "Not entered", true},
         {"Doctors", "Dr. Moss", "Unfinished family member", "Not entered", true},
     };
     EXPECT_EQ(rows(*family), expected);

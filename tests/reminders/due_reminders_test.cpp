@@ -134,6 +134,12 @@ TEST(DueReminders, DoseTimesRemindWithinFiveMinutesOfEachOffset)
     const Json every = with_times(settings({{"medication_repeat", "Every 30 minutes for 1 hour"}}),
                                   ada, 0, {"08:00"});
     const Json once = with_times(settings(), ada, 0, {"08:00"});
+    // Repeats of a late-evening time fall on the next day; their keys keep the scheduled date.
+    const Json evening = with_times(
+        settings({{"medication_repeat", "Every 30 minutes for 1 hour"}}), ada, 0, {"23:45"});
+    const auto yesterday = [&](const char* offset) {
+        return QStringLiteral("medication:%1:%2:23:45:%3").arg(k, qs(day(-1)), offset);
+    };
     const struct
     {
         const char* label;
@@ -142,14 +148,23 @@ TEST(DueReminders, DoseTimesRemindWithinFiveMinutesOfEachOffset)
         QStringList keys;
     } cases[] = {
         {"just before", every, at("07:59"), {}},
+        {"a millisecond before", every, at("08:00").addMSecs(-1), {}},
         {"at 08:00", every, at("08:00"), {dose("0")}},
         {"at 08:04:59", every, at("08:00").addSecs(299), {dose("0")}},
+        {"at 08:04:59.999", every, at("08:00").addMSecs(299'999), {dose("0")}},
         {"at 08:05", every, at("08:05"), {}},
         {"at 08:32", every, at("08:32"), {dose("30")}},
         {"at 09:00", every, at("09:00"), {dose("60")}},
         {"at 09:05", every, at("09:05"), {}},
         {"once only at 08:00", once, at("08:00"), {dose("0")}},
         {"once only at 08:30", once, at("08:30"), {}},
+        {"23:45 repeated at 00:15", evening, at("00:15"), {yesterday("30")}},
+        {"23:45 repeated at 00:45", evening, at("00:49"), {yesterday("60")}},
+        {"between the repeats after midnight", evening, at("00:44"), {}},
+        {"the day's own 23:45",
+         evening,
+         at("23:45"),
+         {QStringLiteral("medication:%1:%2:23:45:0").arg(k, qs(day(0)))}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -210,6 +225,8 @@ TEST(DueReminders, ADoseTimeTheChecksMissedIsShownLateWithinTheHour)
     const Json once = with_times(settings(), ada, 0, {"08:00", "not a time", "21:00"});
     const Json every = with_times(settings({{"medication_repeat", "Every 30 minutes for 1 hour"}}),
                                   ada, 0, {"08:00"});
+    const Json evening = with_times(
+        settings({{"medication_repeat", "Every 30 minutes for 1 hour"}}), ada, 0, {"23:45"});
     const auto dose = [&](const char* offset) {
         return QStringLiteral("medication:%1:%2:08:00:%3").arg(k, qs(day(0)), offset);
     };
@@ -227,6 +244,11 @@ TEST(DueReminders, ADoseTimeTheChecksMissedIsShownLateWithinTheHour)
         {"an hour late is too late", once, at("07:58"), at("09:00"), {}},
         {"the last check already saw it", once, at("08:01"), at("08:20"), {}},
         {"every half hour: both passed", every, at("07:58"), at("08:40"), {dose("0"), dose("30")}},
+        {"a check at 00:14, then the 00:15 repeat of 23:45",
+         evening,
+         at("00:14"),
+         at("00:16"),
+         {QStringLiteral("medication:%1:%2:23:45:30").arg(k, qs(day(-1)))}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -151,6 +151,9 @@ TEST_F(ReminderServiceTest, AModalDialogOrAHoldDefersTheStartUpCheck)
     service->check_on_open();
     EXPECT_EQ(check_at(at("07:31")), QStringList());
     splash = false;
+    // Released, the held request comes at once rather than at the next minute.
+    service->hold_released();
+    EXPECT_EQ(service->next_check_interval(), ReminderService::OPEN_CHECK_MS);
 
     QDialog dialog;
     dialog.setModal(true);
@@ -160,6 +163,9 @@ TEST_F(ReminderServiceTest, AModalDialogOrAHoldDefersTheStartUpCheck)
     dialog.close();
     // The start-up request waited for both.
     EXPECT_EQ(check_at(at("07:33")), QStringList({"Appointment", "Medication refill"}));
+    // With nothing held back, a released hold asks for no early check.
+    service->hold_released();
+    EXPECT_EQ(service->next_check_interval(), ReminderService::CHECK_INTERVAL_MS);
 }
 
 TEST_F(ReminderServiceTest, ErrorsAreSwallowedAndStopEndsTheChecks)

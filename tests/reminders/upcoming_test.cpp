@@ -53,6 +53,7 @@ TEST(UpcomingReminders, AnUnreadableDateOrTimeEndsThatMedicinesTimes)
     } cases[] = {
         {"two good times", {}, {"08:00", "20:00"}, 2},
         {"a bad time stops the rest", {}, {"08:00", "8pm", "21:00"}, 1},
+        {"a time that is not text stops the rest", {}, {"08:00", 2000, "21:00"}, 1},
         {"a bad start date", {{"start_date", "soon"}}, {"08:00"}, 0},
         {"a bad end date", {{"end_date", "2026-02-30"}}, {"08:00"}, 0},
     };

@@ -105,6 +105,12 @@ void ReminderService::check_on_open()
         m_timer->start(OPEN_CHECK_MS);
 }
 
+void ReminderService::hold_released()
+{
+    if (m_startup_pending && !m_stopped)
+        m_timer->start(OPEN_CHECK_MS);
+}
+
 void ReminderService::stop()
 {
     m_stopped = true;

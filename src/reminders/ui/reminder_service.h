@@ -55,6 +55,9 @@ public:
 
     // Something else that holds the reminders back while it shows (the splash screen).
     void set_hold(std::function<bool()> hold) { m_hold = std::move(hold); }
+    // That hold has ended: a start-up check it held back runs OPEN_CHECK_MS later rather than
+    // at the next minute's check.
+    void hold_released();
 
     // The tray tooltip: the upcoming reminders, or that they cannot be read now.
     QString tooltip() const;
