@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "store/greeting.h"
 #include "widgets/style.h"
+#include "widgets/window_placement.h"
 
 Json setup_welcome(QWidget* owner, const PreferencesStore& store, const Json& preferences)
 {
@@ -84,6 +85,8 @@ Json setup_welcome(QWidget* owner, const PreferencesStore& store, const Json& pr
     QObject::connect(name, &QLineEdit::returnPressed, &dialog, [&] { store_answer(name->text()); });
     QObject::connect(skip, &QPushButton::clicked, &dialog, [&] { store_answer({}); });
     name->setFocus();
+    // Over the main window, or in the middle of the screen before the window shows.
+    place_over_owner(&dialog, owner);
     // The close box and Escape mean "without a name". When even that cannot be stored the
     // window still closes, and the question comes back at the next start.
     if (dialog.exec() != QDialog::Accepted && !done)

@@ -60,3 +60,38 @@ bool is_ascii_digits(const QString& text)
         return false;
     return std::all_of(text.begin(), text.end(), is_ascii_digit);
 }
+
+QString emoji_named(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool after_picture = false;
+    for (qsizetype i = 0; i < text.size();) {
+        const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size() &&
+                                   text.at(i + 1).isLowSurrogate()
+                               ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                               : text.at(i).unicode();
+        const qsizetype length = c > 0xFFFF ? 2 : 1;
+        const auto point = static_cast<UChar32>(c);
+        const bool shaping = c == 0x200D || c == 0xFE0F || u_hasBinaryProperty(point, UCHAR_EMOJI_MODIFIER);
+        if (after_picture && shaping) {
+            i += length;
+            continue;
+        }
+        after_picture = false;
+        if (u_hasBinaryProperty(point, UCHAR_EMOJI_PRESENTATION)) {
+            char name[128];
+            UErrorCode status = U_ZERO_ERROR;
+            const int32_t size = u_charName(point, U_UNICODE_CHAR_NAME, name, sizeof name, &status);
+            if (U_SUCCESS(status) && size > 0) {
+                out += u'[' + QString::fromLatin1(name, size).toLower() + u']';
+                after_picture = true;
+                i += length;
+                continue;
+            }
+        }
+        out += text.mid(i, length);
+        i += length;
+    }
+    return out;
+}

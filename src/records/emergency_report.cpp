@@ -500,7 +500,10 @@ QByteArray pdf_bytes(const std::vector<ReportPart>& parts)
             std::max(1, static_cast<int>(std::floor((height - metrics.height()) / leading)) + 1);
 
         bool first_chunk = true;
-        for (const auto& chunk : chunks_by_member(parts)) {
+        for (auto chunk : chunks_by_member(parts)) {
+            // The writer embeds a colour font without its pictures: they are named instead.
+            for (ReportPart& part : chunk)
+                part.text = emoji_named(part.text);
             if (!first_chunk)
                 writer.newPage();
             first_chunk = false;

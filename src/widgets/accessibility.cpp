@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QLabel>
 #include <QWidget>
 
 #include "widgets/focus_in_view.h"
@@ -13,6 +14,7 @@ namespace {
 const char* const DECORATIVE = "tillbrook_decorative";
 const char* const HAS_DECORATIVE = "tillbrook_has_decorative";
 const char* const PRESSABLE = "tillbrook_pressable";
+const char* const HEADING = "tillbrook_heading";
 
 bool decorative(const QObject* object)
 {
@@ -73,6 +75,20 @@ public:
     }
 };
 
+// A title label read as a heading: its text is its name unless one was given.
+class Heading : public QAccessibleWidget
+{
+public:
+    explicit Heading(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Heading) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const QLabel*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
 QAccessibleInterface* factory(const QString&, QObject* object)
 {
     auto* widget = qobject_cast<QWidget*>(object);
@@ -80,6 +96,8 @@ QAccessibleInterface* factory(const QString&, QObject* object)
         return nullptr;
     if (widget->property(PRESSABLE).toBool())
         return new Pressable(widget);
+    if (widget->property(HEADING).toBool() && qobject_cast<QLabel*>(widget))
+        return new Heading(widget);
     if (widget->property(HAS_DECORATIVE).toBool())
         return new WithoutDecoration(widget);
     return nullptr;
@@ -118,6 +136,12 @@ void mark_pressable(QWidget* widget)
 {
     widget->setProperty(PRESSABLE, true);
     forget_description(widget);
+}
+
+void mark_heading(QLabel* label)
+{
+    label->setProperty(HEADING, true);
+    forget_description(label);
 }
 
 void focus_first_control(QWidget* page)

@@ -1,5 +1,6 @@
 #pragma once
 
+class QLabel;
 class QWidget;
 
 // What screen readers are told about widgets that Qt cannot describe by itself.
@@ -24,5 +25,9 @@ void focus_first_control(QWidget* page);
 
 // Tells screen readers that the window's title changed, so the new one is read.
 void announce_title(QWidget* window);
+
+// Presents a label as a heading (a section or panel title), named by its text, so a screen
+// reader can list a page's headings and jump between them.
+void mark_heading(QLabel* label);
 
 } // namespace accessibility

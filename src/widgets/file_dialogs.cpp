@@ -1,8 +1,11 @@
 #include "widgets/file_dialogs.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QPointer>
+#include <QProcess>
 #include <QUrl>
 
 namespace {
@@ -45,13 +48,46 @@ QString choose_to_save(QWidget* parent, const QString& title, const QString& pro
     return dialog.selectedFiles().constFirst();
 }
 
-bool open_with_system(const QString& path)
+void open_with_system(const QString& path, QWidget* owner, std::function<void()> when_not_opened)
 {
     if (g_script) {
         g_script->opened.push_back(path);
-        return g_script->opens;
+        if (!g_script->opens)
+            when_not_opened();
+        return;
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+#ifdef Q_OS_LINUX
+    // The desktop's opener reports a missing viewer only by its exit status, after it has
+    // started, so it is watched here rather than trusted to have worked. It is owned by the
+    // application: closing the window must not stop a viewer on its way up.
+    auto* opener = new QProcess(qApp);
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({path});
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    auto failed = [guard = QPointer<QWidget>(owner), when_not_opened] {
+        if (guard)
+            when_not_opened();
+    };
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, failed](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0)
+                             failed();
+                         opener->deleteLater();
+                     });
+    QObject::connect(opener, &QProcess::errorOccurred, opener,
+                     [opener, failed](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         failed();
+                         opener->deleteLater();
+                     });
+    opener->start();
+#else
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        when_not_opened();
+#endif
 }
 
 } // namespace files

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -18,8 +19,11 @@ QString choose_to_open(QWidget* parent, const QString& title, const QString& fil
 // typed without one. Empty when cancelled.
 QString choose_to_save(QWidget* parent, const QString& title, const QString& proposed_name,
                        const QString& filter, const QString& default_suffix);
-// Opens a file with the system's default application; false when that failed.
-bool open_with_system(const QString& path);
+// Hands a file to the system's default application. `when_not_opened` runs (on the event
+// loop, while `owner` lives) when no application could show it — also when the opener only
+// finds that out after it started, as it does on a desktop without a viewer for the type.
+void open_with_system(const QString& path, QWidget* owner,
+                      std::function<void()> when_not_opened);
 
 } // namespace files
 

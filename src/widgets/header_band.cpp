@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "widgets/accessibility.h"
 #include "widgets/style.h"
 
 HeaderBand::HeaderBand(const QString& title, const QString& description, QWidget* parent,
@@ -27,6 +28,7 @@ HeaderBand::HeaderBand(const QString& title, const QString& description, QWidget
     m_title->setObjectName(QStringLiteral("headerTitle"));
     m_title->setWordWrap(true);
     style::style_label(m_title, title_points, true);
+    accessibility::mark_heading(m_title);
     texts->addWidget(m_title);
 
     m_description = new QLabel(description, this);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "widgets/accessibility.h"
 #include "widgets/style.h"
 
 PlaceholderPage::PlaceholderPage(const QString& title, QWidget* parent, const QString& note)
@@ -19,6 +20,7 @@ PlaceholderPage::PlaceholderPage(const QString& title, QWidget* parent, const QS
     heading->setObjectName(QStringLiteral("placeholderTitle"));
     heading->setWordWrap(true);
     style::style_label(heading, 28, true);
+    accessibility::mark_heading(heading);
     auto* top = new QHBoxLayout;
     top->addWidget(heading, 1);
     top->addWidget(make_home_button(this), 0, Qt::AlignTop);

@@ -9,9 +9,11 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "widgets/accessibility.h"
 #include "widgets/autosave_editor.h"
 #include "widgets/header_band.h"
 #include "widgets/style.h"
+#include "widgets/window_placement.h"
 
 namespace {
 // The one link a details text can hold; what it opens is the page's own business.
@@ -29,6 +31,7 @@ DetailsPane::DetailsPane(const QString& title, QWidget* parent) : QFrame(parent)
     auto* heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("detailsTitle"));
     style::style_label(heading, 14, true);
+    accessibility::mark_heading(heading);
     column->addWidget(heading);
 
     m_text = new QTextBrowser(this);
@@ -287,8 +290,8 @@ void RecordListPage::show_editor(AutosaveEditor* editor)
     connect(editor, &AutosaveEditor::editing_finished, this, [this] { refresh(); });
     // Its own size hint, not adjustSize(): that would cap a tall editor at a share of the screen.
     editor->resize(editor->sizeHint());
-    const QPoint corner = mapToGlobal(QPoint(80, 40));
-    editor->move(std::max(0, corner.x()), std::max(0, corner.y()));
+    // Centred over the main window like every other dialog, so it opens where the eye is.
+    place_over_owner(editor, this);
     editor->show();
     editor->raise();
     editor->activateWindow();

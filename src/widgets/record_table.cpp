@@ -1,5 +1,6 @@
 #include "widgets/record_table.h"
 
+#include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,7 +36,14 @@ int RecordModel::columnCount(const QModelIndex& parent) const
 
 QVariant RecordModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+    if (!index.isValid())
+        return {};
+    if (role == Qt::FontRole && row_at(index.row()).unfinished) {
+        QFont italic;
+        italic.setItalic(true);
+        return italic;
+    }
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
     const QStringList& cells = row_at(index.row()).cells;
     return index.column() < cells.size() ? cells[index.column()] : QString();

@@ -29,6 +29,7 @@ struct RecordRow
     QString filter_key;
     QString search_text;
     QString second_filter_key = {}; // matched by a page's second filter box
+    bool unfinished = false;        // holds changes not saved yet: shown in italics
 };
 
 // The rows, read-only. Replaced whole on refresh; never rebuilt while filtering.

@@ -235,10 +235,12 @@ QFont font(double points, bool bold)
 {
     QFont f(QString::fromLatin1(FONT_FAMILY));
     // Stable metrics where Segoe UI is missing (DejaVu Sans, as the layouts were measured
-    // with); Noto then supplies the scripts DejaVu lacks (Chinese, Hindi, Arabic, ...).
+    // with); Noto then supplies the scripts DejaVu lacks (Chinese, Hindi, Arabic, ...) and the
+    // colour pictures people type into names and notes.
     f.setFamilies({QString::fromLatin1(FONT_FAMILY), QStringLiteral("DejaVu Sans"),
                    QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),
-                   QStringLiteral("Noto Sans Devanagari"), QStringLiteral("Noto Sans Arabic")});
+                   QStringLiteral("Noto Sans Devanagari"), QStringLiteral("Noto Sans Arabic"),
+                   QStringLiteral("Noto Color Emoji")});
     f.setPointSizeF(points * g_text_scale);
     f.setBold(bold);
     return f;

@@ -57,6 +57,16 @@ TEST_F(AccessibilityTest, EveryControlOfTheDashboardIsNamedAndCardsArePressable)
         EXPECT_TRUE(window.current_section()->isAncestorOf(window.focusWidget()))
             << "the focus moves into the opened section";
         EXPECT_EQ(unnamed_controls(window.current_section()), std::vector<std::string>{});
+        // Its title is read as a heading, by its text, so a reader can jump to it.
+        int headings = 0;
+        for (QLabel* label : window.current_section()->findChildren<QLabel*>()) {
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(label);
+            if (read && read->role() == QAccessible::Heading) {
+                EXPECT_EQ(read->text(QAccessible::Name), label->text());
+                ++headings;
+            }
+        }
+        EXPECT_GT(headings, 0);
         window.close_section();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ++pressable;

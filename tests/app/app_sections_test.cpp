@@ -1,10 +1,14 @@
+#include <QApplication>
 #include <QChart>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <string_view>
@@ -17,6 +21,7 @@
 #include "settings/ui/dashboard_weather.h"
 #include "store/family_store.h"
 #include "support/test_support.h"
+#include "support/waits.h"
 #include "vitals/ui/trend_chart.h"
 #include "widgets/autosave_editor.h"
 #include "widgets/choice_combobox.h"
@@ -308,4 +313,36 @@ TEST_F(TillbrookAppTest, WeatherCardLooksAgainAfterSettingsAndOpensSettingsAtThe
         5000));
     qunsetenv("TILLBROOK_GEOCODING_URL");
     qunsetenv("TILLBROOK_FORECAST_URL");
+}
+
+TEST_F(TillbrookAppTest, TheWheelOverSettingsScrollsThePageAndChangesNoChoice)
+{
+    TillbrookApp& app = start();
+    // The smallest window, where the page is sure to scroll.
+    app.resize(800, 580);
+    app.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
+    app.open_page(QStringLiteral("Settings"));
+    ASSERT_NE(app.current_section(), nullptr);
+    auto* area = app.current_section()->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(eventually([&] { return area->verticalScrollBar()->maximum() > 0; },
+                           "the page to be laid out taller than its view"));
+    const auto boxes = app.current_section()->findChildren<QComboBox*>();
+    ASSERT_FALSE(boxes.isEmpty());
+    // The focus rests on something that is not a drop-down, as it does while reading the page.
+    area->setFocus();
+    int scrolled = 0;
+    for (QComboBox* box : boxes) {
+        SCOPED_TRACE(box->accessibleName().toStdString());
+        const QString before = box->currentText();
+        const int at = area->verticalScrollBar()->value();
+        const QPointF pos(5, 5);
+        QWheelEvent turn(pos, box->mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &turn);
+        EXPECT_EQ(box->currentText(), before);
+        scrolled += area->verticalScrollBar()->value() != at;
+    }
+    EXPECT_GT(scrolled, 0) << "the turns went to the page";
 }

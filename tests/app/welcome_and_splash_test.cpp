@@ -17,6 +17,7 @@
 #include "support/test_support.h"
 #include "support/waits.h"
 #include "support/widget_test_support.h"
+#include "widgets/window_placement.h"
 
 class WelcomeTest : public DataFolderTest
 {
@@ -77,6 +78,9 @@ TEST_F(WelcomeTest, EachAnswerIsStoredOnce)
         bool focused_name = false;
         const WhenModal answer([&](QWidget* dialog) {
             EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Welcome to Tillbrook"));
+            // No main window yet: the middle of the screen, not its corner.
+            EXPECT_EQ(dialog->pos(),
+                      centred_position({}, dialog->size(), screen_rect_for(nullptr)));
             focused_name =
                 dialog->focusWidget() && dialog->focusWidget()->objectName() == u"welcomeName";
             c.answer(dialog);

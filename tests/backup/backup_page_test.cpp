@@ -275,7 +275,7 @@ TEST(RestoreQuestion, ShowsOnlyADateTimeShapedCreationTime)
         const char* shown;
     };
     const Case cases[] = {
-        {"2025-03-04T21:05:09", "2025-03-04T21:05:09"},
+        {"2025-03-04T21:05:09", "2025-03-04 21:05:09"},
         {"2025-03-04 21:05:09", "Unknown"},
         {"2025-03-04T21:05:09.123456", "Unknown"},
         {"2025-03-04T21:05:09\nFamily members: 99", "Unknown"},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "common/dates.h"
 #include "common/json.h"
 #include "common/text.h"
@@ -54,6 +56,24 @@ TEST(Text, CodePointLength)
     EXPECT_EQ(code_points(QString::fromUtf8("abc")), 3);
     EXPECT_EQ(code_points(QString::fromUtf8("😀é")), 2); // one surrogate pair
     EXPECT_EQ(QString::fromUtf8("😀").size(), 2);
+}
+
+TEST(Text, EmojiNamedInBrackets)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Vitamin D \U0001F48A after breakfast", "Vitamin D [pill] after breakfast"},
+        // A family joined by zero-width joiners, and a skin tone, shape one picture each.
+        {"\U0001F468\u200D\U0001F469\u200D\U0001F467", "[man][woman][girl]"},
+        {"\U0001F44D\U0001F3FD ok", "[thumbs up sign] ok"},
+        // Text-style symbols the report font draws stay, and so do their selectors.
+        {"\u2764\uFE0F \u2665 \u2615", "\u2764\uFE0F \u2665 [hot beverage]"},
+        {"caf\u00E9 \u4E2D\u6587 \u200D", "caf\u00E9 \u4E2D\u6587 \u200D"},
+        {"", ""},
+    };
+    for (const auto& [given, named] : cases) {
+        SCOPED_TRACE(given);
+        EXPECT_EQ(emoji_named(QString::fromUtf8(given)), QString::fromUtf8(named));
+    }
 }
 
 TEST(Json, SeparatorFormMatchesByteForByte)

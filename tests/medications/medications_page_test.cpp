@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -139,7 +140,11 @@ TEST_F(MedicationsPageTest, UnfinishedEditsListedOnlyWhileTheyStillApply)
                               {"original", nullptr},
                               {"values", {{"name", "No member yet"}}}});
     MedicationsPage& p = open();
-    EXPECT_EQ(column(1), (QStringList{"Aspirin", "Drops"}));
+    // The row holding unsaved changes is marked in words and in italics; the saved one is not.
+    EXPECT_EQ(column(1), (QStringList{"Aspirin", "Drops (unfinished)"}));
+    const QAbstractItemModel* shown = p.table()->model();
+    for (int row : {0, 1})
+        EXPECT_EQ(shown->index(row, 1).data(Qt::FontRole).value<QFont>().italic(), row == 1);
     EXPECT_EQ(p.controls()->filter_box()->values(),
               (QStringList{"All Family Members", "Ada", "Baby"}));
     p.table()->selectRow(1);

@@ -290,6 +290,8 @@ TEST_F(MedicalRecordsPageTest, EmergencyReportSavedAsShown)
         EXPECT_EQ(chooser.opened, std::vector<QString>{pdf_path});
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].title, QStringLiteral("PDF saved"));
+        EXPECT_TRUE(boxes.shown[0].text.endsWith(u'\n' + QDir::toNativeSeparators(pdf_path)))
+            << "the box says where the report went";
     }
     QFile text(text_path);
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));

@@ -115,6 +115,20 @@ TEST(ReportPdf, EveryMemberBeginsAPageAndTheTextMatchesThePlainText)
     }
 }
 
+TEST(ReportPdf, PicturesAreNamedNeverLeftBlank)
+{
+    SKIP_WITHOUT("pdftotext");
+    const std::vector<ReportPart> parts{
+        {ReportPart::Kind::member, QStringLiteral("Ada")},
+        {ReportPart::Kind::item, QString::fromUtf8("Vitamin D \U0001F48A with breakfast")}};
+    const PdfTools tools(pdf_bytes(parts));
+    const QString text = *tools.run(QStringLiteral("pdftotext"), {"-layout"});
+    EXPECT_TRUE(text.contains(QStringLiteral("Vitamin D [pill] with breakfast")))
+        << text.toStdString();
+    // The saved text keeps the picture itself.
+    EXPECT_TRUE(plain_text(parts).contains(QString::fromUtf8("\U0001F48A")));
+}
+
 TEST(ReportPdf, AMemberLongerThanAPageContinuesOnTheNext)
 {
     SKIP_WITHOUT("pdftotext");

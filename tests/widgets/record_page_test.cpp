@@ -16,6 +16,7 @@
 #include "widgets/header_band.h"
 #include "widgets/message_boxes.h"
 #include "widgets/record_page.h"
+#include "widgets/window_placement.h"
 
 namespace {
 
@@ -166,7 +167,9 @@ TEST_F(RecordPageTest, OneEditorAtATimeAndTheListRefreshesWhenItCloses)
     QPointer<FakeEditor> editor = open_editor();
     EXPECT_EQ(page.open_editor_window(), editor.data());
     EXPECT_TRUE(editor->isVisible());
-    EXPECT_EQ(editor->pos(), page.mapToGlobal(QPoint(80, 40)));
+    // Centred over the window it belongs to (held on the screen), not at its corner.
+    EXPECT_EQ(editor->pos(), centred_position(page.window()->frameGeometry(), editor->size(),
+                                              screen_rect_for(&page)));
     EXPECT_TRUE(page.raise_editor());
     EXPECT_EQ(page.refreshes, 0);
 

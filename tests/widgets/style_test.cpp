@@ -1,3 +1,5 @@
+#include <QColor>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -41,4 +43,20 @@ TEST(Style, RolesSetAfterShowingTakeEffect)
     EXPECT_EQ(shown_at(&page, QPoint(20, 20)), QColor(QLatin1String(style::PAGE_BACKGROUND)));
     style::set_role(&page, style::role::HEADER_BAND);
     EXPECT_EQ(shown_at(&page, QPoint(20, 20)), QColor(QLatin1String(style::ACCENT)));
+}
+
+TEST(Style, PicturesInTextAreDrawnInColourAtEverySize)
+{
+    for (const double points : {10.0, 11.0, 18.0}) {
+        SCOPED_TRACE(points);
+        QLabel label(QString::fromUtf8("\U0001F48A"));
+        style::style_label(&label, points);
+        label.adjustSize();
+        const QImage drawn = label.grab().toImage();
+        int coloured = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                coloured += QColor(drawn.pixel(x, y)).hsvSaturation() > 100;
+        EXPECT_GT(coloured, 10) << "the pill is blank or drawn without colour";
+    }
 }

@@ -87,6 +87,13 @@ QPushButton* card_button(const QString& text, const char* role, QWidget* parent)
     return button;
 }
 
+// Backup moments are stored as ISO local times; people read them with a space between date
+// and time, in the history and in the restore question alike.
+QString shown_moment(QString iso)
+{
+    return iso.replace(u'T', u' ');
+}
+
 QString history_text(const Json& entries)
 {
     QStringList blocks;
@@ -94,7 +101,7 @@ QString history_text(const Json& entries)
         if (blocks.size() == HISTORY_SHOWN)
             break;
         const QString path = text_field(entry, "path");
-        QString block = text_field(entry, "date").replace(u'T', u' ') + QStringLiteral("   ") +
+        QString block = shown_moment(text_field(entry, "date")) + QStringLiteral("   ") +
                         text_field(entry, "kind") + u'\n' + QDir::toNativeSeparators(path);
         if (path.isEmpty() || !QFileInfo::exists(path))
             block += QStringLiteral(" — file not found");
@@ -120,8 +127,7 @@ QString restore_question(const Json& manifest)
     static const QRegularExpression SHAPE(
         QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}$"));
     QString created = manifest.is_object() ? text_field(manifest, "created") : QString();
-    if (!SHAPE.match(created).hasMatch())
-        created = QStringLiteral("Unknown");
+    created = SHAPE.match(created).hasMatch() ? shown_moment(created) : QStringLiteral("Unknown");
     return QStringLiteral("Backup created: %1\nFamily members: %2\nImported documents: %3\n\n"
                           "Replace the current Tillbrook information with this backup?\n"
                           "A safety copy will be saved first.")

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "help/help_topics.h"
+#include "widgets/accessibility.h"
 #include "widgets/header_band.h"
 #include "widgets/style.h"
 
@@ -86,7 +87,9 @@ HelpPage::HelpPage(const SectionContext&, QWidget* parent) : SectionPage(parent)
     auto* left_column = new QVBoxLayout(left);
     left_column->setContentsMargins(14, 14, 14, 14);
     left_column->setSpacing(8);
-    left_column->addWidget(text_label(QStringLiteral("Help Topics"), left, 13, true));
+    auto* topics_heading = text_label(QStringLiteral("Help Topics"), left, 13, true);
+    accessibility::mark_heading(topics_heading);
+    left_column->addWidget(topics_heading);
     m_list = new QListWidget(left);
     m_list->setObjectName(QStringLiteral("topicList"));
     m_list->setAccessibleName(QStringLiteral("Help Topics"));
@@ -129,6 +132,7 @@ HelpPage::HelpPage(const SectionContext&, QWidget* parent) : SectionPage(parent)
     right_column->setSpacing(8);
     m_title = text_label({}, right, 18, true);
     m_title->setObjectName(QStringLiteral("topicTitle"));
+    accessibility::mark_heading(m_title);
     m_subtitle = text_label({}, right, 11, false, style::BODY_TEXT);
     m_subtitle->setObjectName(QStringLiteral("topicSubtitle"));
     auto* rule = new QFrame(right);

@@ -58,6 +58,15 @@ RecordPageTexts texts()
     return t;
 }
 
+// The name as the list shows it; a row holding unsaved changes says so, as its details explain.
+QString shown_name(const MedicationRow& row)
+{
+    QString name = text_field(row.medication, "name");
+    if (name.isEmpty())
+        name = QStringLiteral("Not named yet");
+    return row.unfinished ? name + QStringLiteral(" (unfinished)") : name;
+}
+
 // The filter key of a row's member: its id, or "new" for the unfinished new member.
 QString member_key(const MedicationRow& row)
 {
@@ -128,13 +137,14 @@ void MedicationsPage::refresh()
             const MedicationRow& row = m_rows[i];
             const QString key = medication_entry_key(row);
             m_positions.insert(key, i);
-            const QString name = text_field(row.medication, "name");
             rows.push_back({key,
-                            {row.member, name.isEmpty() ? QStringLiteral("Not named yet") : name,
+                            {row.member, shown_name(row),
                              text_field(row.medication, "dose"),
                              text_field(row.medication, "schedule"), refill_cell(row, today)},
                             member_key(row),
-                            medication_search_text(row)});
+                            medication_search_text(row),
+                            {},
+                            row.unfinished});
         }
         controls()->continue_button()->setEnabled(!m_first_edit.isEmpty());
         rebuild_member_filter();

@@ -10,6 +10,7 @@
 #include "profiles/profile_fields.h"
 #include "profiles/ui/wizard_dialog.h"
 #include "store/contact_format.h"
+#include "widgets/accessibility.h"
 #include "widgets/choice_combobox.h"
 #include "widgets/form_fields.h"
 #include "widgets/message_boxes.h"
@@ -35,6 +36,7 @@ void CareTeamPage::render_side()
     QWidget* holder = area();
     auto* heading = new QLabel(QStringLiteral("Specialists"), holder);
     style::style_label(heading, 17, true);
+    accessibility::mark_heading(heading);
     side->addWidget(heading);
     auto* add = button(
         holder, QStringLiteral("Add specialist"), [this] { add_specialist(); },

@@ -12,6 +12,7 @@
 #include "profiles/profile_draft.h"
 #include "profiles/profile_fields.h"
 #include "store/contact_format.h"
+#include "widgets/accessibility.h"
 #include "widgets/choice_combobox.h"
 #include "widgets/form_fields.h"
 #include "widgets/message_boxes.h"
@@ -42,6 +43,7 @@ void DetailsPage::render_side()
     QWidget* holder = area();
     auto* heading = new QLabel(QStringLiteral("Contact Information"), holder);
     style::style_label(heading, 17, true);
+    accessibility::mark_heading(heading);
     style::wrap_label(heading, 190);
     side->addWidget(heading);
 

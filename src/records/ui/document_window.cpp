@@ -201,14 +201,18 @@ void DocumentWindow::open_selected()
         return;
     const MedicalRecordsStore store = m_store;
     const qint64 id = key.toLongLong();
-    boxes::report_errors(this, QStringLiteral("Cannot open document"), [&] {
-        const QString path = wait_in_background(this, [store, id] {
-            const auto [filename, bytes] = store.attachment(id);
-            return previews::write(store.family().data_folder(), filename, bytes);
-        });
-        if (!files::open_with_system(path))
-            throw std::runtime_error("The program for this kind of document could not be "
-                                     "started.");
+    QString path;
+    if (!boxes::report_errors(this, QStringLiteral("Cannot open document"), [&] {
+            path = wait_in_background(this, [store, id] {
+                const auto [filename, bytes] = store.attachment(id);
+                return previews::write(store.family().data_folder(), filename, bytes);
+            });
+        }))
+        return;
+    files::open_with_system(path, this, [this] {
+        boxes::show_error(this, QStringLiteral("Cannot open document"),
+                          QStringLiteral("The program for this kind of document could not be "
+                                         "started."));
     });
 }
 

@@ -1,5 +1,6 @@
 #include "records/ui/emergency_window.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -97,8 +98,10 @@ void EmergencyWindow::save_pdf_report()
     if (!boxes::report_errors(this, QStringLiteral("Could not save report"),
                               [&] { write_report(path, pdf_bytes(m_parts), false); }))
         return;
-    if (!files::open_with_system(path))
+    files::open_with_system(path, this, [this, path] {
         boxes::show_info(this, QStringLiteral("PDF saved"),
                          QStringLiteral("Your report was saved. Open it from your chosen folder "
-                                        "to view or print it."));
+                                        "to view or print it.\n") +
+                             QDir::toNativeSeparators(path));
+    });
 }

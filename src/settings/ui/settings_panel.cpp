@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "reminders/due_reminders.h"
 #include "store/preferences_store.h"
+#include "widgets/accessibility.h"
 #include "widgets/choice_combobox.h"
 #include "widgets/form_fields.h"
 #include "widgets/style.h"
@@ -48,7 +49,9 @@ SettingsPanel::SettingsPanel(const QString& title, const QString& description, c
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 18);
     layout->setSpacing(10);
-    layout->addWidget(settings_ui::text_label(title, this, 13, true));
+    auto* heading = settings_ui::text_label(title, this, 13, true);
+    accessibility::mark_heading(heading);
+    layout->addWidget(heading);
     auto* about = settings_ui::text_label(description, this);
     about->setMinimumWidth(200);
     layout->addWidget(about);
