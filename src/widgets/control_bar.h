@@ -6,6 +6,8 @@
 #include <array>
 
 class ChoiceCombobox;
+class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -23,7 +25,8 @@ struct ControlBarOptions
 
 // The controls above a list: the add button over the continue button, a filter box (two
 // with a second filter) and the search field; an optional "Refresh" after the first filter.
-// With one filter the search sits under it; with two, beside them.
+// With one filter the search sits under it; with two, beside them. When the band is narrower
+// than that needs (large text, a small window), the boxes move to rows of their own.
 class ControlBar : public QWidget
 {
     Q_OBJECT
@@ -46,16 +49,34 @@ public:
     void choose_filter(int position, int which = 0);
     QString search_text() const;
 
+    // Whether the boxes are on rows of their own, the band being too narrow for one.
+    bool is_narrow() const { return m_narrow; }
+    QSize minimumSizeHint() const override;
+
 Q_SIGNALS:
     // A filter choice or the search text changed.
     void filter_changed();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     struct Filter
     {
         ChoiceCombobox* box = nullptr;
+        QLabel* label = nullptr;
         QStringList keys;
     };
+
+    void arrange(bool narrow);
+    void measure() const;
+
+    QGridLayout* m_grid;
+    QLabel* m_search_label;
+    int m_wide_width = 0; // zero: to be measured again
+    int m_narrow_width = 0;
+    bool m_narrow = false;
 
     QPushButton* m_add;
     QPushButton* m_continue;

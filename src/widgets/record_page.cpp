@@ -1,10 +1,12 @@
 #include "widgets/record_page.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -131,11 +133,20 @@ RecordListPage::RecordListPage(const RecordPageTexts& texts, QWidget* parent)
     m_header->trailing()->addWidget(make_home_button(m_header), 0, Qt::AlignTop);
     column->addWidget(m_header);
 
-    m_body = new QWidget(this);
+    // Below the header the page scrolls only when the window is too small for it (large text
+    // at the smallest window): nothing is squeezed out of sight.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("pageScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    m_body = new QWidget(scroller);
+    m_body->setObjectName(QStringLiteral("pageBody"));
+    style::set_role(m_body, style::role::PAGE);
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    column->addWidget(m_body, 1);
+    scroller->setWidget(m_body);
+    column->addWidget(scroller, 1);
 
     if (!texts.controls.add_text.isEmpty()) {
         m_controls = new ControlBar(texts.controls, m_body);
@@ -164,6 +175,9 @@ RecordListPage::RecordListPage(const RecordPageTexts& texts, QWidget* parent)
     m_details = new DetailsPane(texts.details_title, m_body);
     if (!texts.details_button.isEmpty())
         m_details->add_button(texts.details_button, QStringLiteral("detailsButton"));
+    // A few rows always show; below that the page scrolls instead.
+    m_table->setMinimumHeight(m_table->horizontalHeader()->sizeHint().height() +
+                              4 * texts.row_height + 2 * m_table->frameWidth());
     m_list_column = new QVBoxLayout;
     m_list_column->setSpacing(10);
     m_list_column->addWidget(m_table, 3);

@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "app/dashboard_page.h"
+#include "app/routes.h"
 #include "app/tillbrook_app.h"
+#include "store/family_store.h"
+#include "store/preferences_store.h"
 #include "support/accessibility_check.h"
 #include "support/sample_household.h"
 #include "support/test_support.h"
+#include "support/widget_test_support.h"
 #include "widgets/section_page.h"
 
 class AccessibilityTest : public DataFolderTest
@@ -103,6 +107,37 @@ TEST_F(AccessibilityTest, HomeAndEscapeLeaveASection)
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(focused, &escape);
         EXPECT_EQ(window.current_section(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(AccessibilityTest, EverySectionIsWholeAtExtraLargeTextInTheSmallestWindow)
+{
+    {
+        FamilyStore family;
+        const auto members = save_sample_household(family);
+        save_sample_medications(family, members, 2);
+        PreferencesStore preferences(family);
+        Json stored = preferences.load();
+        stored["welcome_setup_done"] = true;
+        stored["font_size"] = "Extra Large";
+        preferences.save(stored);
+    }
+    TillbrookApp& window = start();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const Route& route : routes()) {
+        const QString title = QString::fromUtf8(route.title);
+        SCOPED_TRACE(route.title);
+        window.open_page(title);
+        ASSERT_NE(window.current_section(), nullptr);
+        // The smallest window the program allows.
+        window.showNormal();
+        window.resize(window.minimumSize());
+        ASSERT_EQ(window.size(), QSize(800, 580));
+        QTest::qWait(50);
+        EXPECT_EQ(cut_controls(&window), std::vector<std::string>{});
+        window.close_section();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

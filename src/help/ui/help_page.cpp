@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -54,10 +55,19 @@ HelpPage::HelpPage(const SectionContext&, QWidget* parent) : SectionPage(parent)
     header->trailing()->addWidget(make_home_button(header), 0, Qt::AlignTop);
     column->addWidget(header);
 
-    auto* body = new QVBoxLayout;
+    // The page scrolls only when the window is too small for it (large text at the smallest
+    // window), so the support box never runs over its own lines.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("pageScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    auto* page_body = new QWidget(scroller);
+    style::set_role(page_body, style::role::PAGE);
+    auto* body = new QVBoxLayout(page_body);
     body->setContentsMargins(24, 16, 24, 20);
     body->setSpacing(14);
-    column->addLayout(body, 1);
+    scroller->setWidget(page_body);
+    column->addWidget(scroller, 1);
 
     auto* search_bar = new QFrame(this);
     style::set_role(search_bar, style::role::HEADER_BAND);
@@ -119,10 +129,8 @@ HelpPage::HelpPage(const SectionContext&, QWidget* parent) : SectionPage(parent)
                         support, 10, false, style::BODY_TEXT);
     support_column->addWidget(m_address);
     support_column->addWidget(m_note);
-    // The box keeps room for its wrapped lines at the narrowest panel; the list gives way.
-    for (QLabel* label : {m_address, m_note})
-        label->setMinimumHeight(label->heightForWidth(190));
-    support->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The box takes the height of its wrapped lines at the panel's width; the list gives way.
+    support->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     left_column->addWidget(support);
     panels->addWidget(left, 1);
 

@@ -10,8 +10,10 @@
 #include "records/ui/document_editor.h"
 #include "records/ui/document_window.h"
 #include "records/ui/emergency_window.h"
+#include "widgets/accessibility.h"
 #include "widgets/choice_combobox.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/flow_layout.h"
 #include "widgets/header_band.h"
 #include "widgets/message_boxes.h"
 #include "widgets/pressable_card.h"
@@ -76,17 +78,22 @@ MedicalRecordsPage::MedicalRecordsPage(const SectionContext& context, QWidget* p
     cards->addWidget(emergency, 1);
     top_column->addLayout(cards);
 
-    auto* bar = new QHBoxLayout;
+    // The heading, then the filter beside it while both fit and under it when they do not.
+    auto* bar = new FlowLayout(nullptr, 24);
     auto* heading = new QLabel(QStringLiteral("Recent Medical Activity"), top);
     style::style_label(heading, 15, true);
+    accessibility::mark_heading(heading);
     bar->addWidget(heading);
-    bar->addStretch(1);
-    auto* member_label = new QLabel(QStringLiteral("Family member:"), top);
+    auto* filter = new QWidget(top);
+    auto* filter_row = new QHBoxLayout(filter);
+    filter_row->setContentsMargins(0, 0, 0, 0);
+    auto* member_label = new QLabel(QStringLiteral("Family member:"), filter);
     style::style_label(member_label, 11);
-    m_member = member_filter(top, Json::array(), 25);
+    m_member = member_filter(filter, Json::array(), 25);
     member_label->setBuddy(m_member);
-    bar->addWidget(member_label);
-    bar->addWidget(m_member);
+    filter_row->addWidget(member_label);
+    filter_row->addWidget(m_member);
+    bar->addWidget(filter);
     top_column->addLayout(bar);
     add_above_controls(top);
     show_details();

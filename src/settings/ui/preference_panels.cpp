@@ -8,6 +8,7 @@
 #include "platform/platform_words.h"
 #include "settings/ui/settings_panels.h"
 #include "settings/ui/weather_location_picker.h"
+#include "widgets/flow_layout.h"
 #include "widgets/form_fields.h"
 #include "widgets/style.h"
 
@@ -34,8 +35,7 @@ AppearancePanel::AppearancePanel(const Json& loaded, QWidget* parent)
                                    "take effect when you reopen Tillbrook."),
                     "appearancePanel", parent)
 {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(18);
+    auto* row = new FlowLayout;
     add_choice(row, QStringLiteral("Theme colour"), "theme", list_of(THEMES), loaded, this);
     add_choice(row, QStringLiteral("Text size"), "font_size", list_of(FONTS), loaded, this);
     auto* reset = new QPushButton(QStringLiteral("Reset Appearance"), this);
@@ -45,7 +45,6 @@ AppearancePanel::AppearancePanel(const Json& loaded, QWidget* parent)
         text("theme")->set(text_field(DEFAULTS, "theme"));
         text("font_size")->set(text_field(DEFAULTS, "font_size"));
     });
-    row->addStretch(1);
     // Below the choices, so the panel fits the narrowest window.
     column()->addLayout(row);
     column()->addWidget(reset);

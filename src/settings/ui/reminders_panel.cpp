@@ -10,6 +10,7 @@
 #include "reminders/due_reminders.h"
 #include "settings/settings_rules.h"
 #include "settings/ui/settings_panels.h"
+#include "widgets/flow_layout.h"
 #include "widgets/form_fields.h"
 #include "widgets/style.h"
 
@@ -54,12 +55,10 @@ RemindersPanel::RemindersPanel(const Json& loaded, const std::vector<Medicine>& 
     };
     auto choices_row = [&](QFrame* box, const char* repeat_key, const QStringList& repeat_values,
                            const char* start_key) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(18);
+        auto* row = new FlowLayout;
         add_choice(row, QStringLiteral("How often"), repeat_key, repeat_values, loaded, box);
         if (start_key)
             add_choice(row, QStringLiteral("When to start"), start_key, starts, loaded, box);
-        row->addStretch(1);
         static_cast<QVBoxLayout*>(box->layout())->addLayout(row);
     };
 

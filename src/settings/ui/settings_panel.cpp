@@ -77,18 +77,21 @@ ObservedText* SettingsPanel::add_text(const char* key, const Json& loaded)
     return value;
 }
 
-ObservedText* SettingsPanel::add_choice(QBoxLayout* row, const QString& label, const char* key,
+ObservedText* SettingsPanel::add_choice(QLayout* row, const QString& label, const char* key,
                                         const QStringList& values, const Json& loaded,
                                         QWidget* parent)
 {
     ObservedText* value = add_text(key, loaded);
-    auto* box = form::choice_box(value, parent, values, true, 10, CHOICE_CHARS);
+    // One piece, so a flowing row moves the label with its box.
+    auto* holder = new QWidget(parent);
+    auto* box = form::choice_box(value, holder, values, true, 10, CHOICE_CHARS);
     box->setObjectName(QLatin1String(key));
-    auto* choice = new QVBoxLayout;
+    auto* choice = new QVBoxLayout(holder);
+    choice->setContentsMargins(0, 0, 0, 0);
     choice->setSpacing(4);
-    choice->addWidget(form::label(label, box, parent));
+    choice->addWidget(form::label(label, box, holder));
     choice->addWidget(box);
-    row->addLayout(choice);
+    row->addWidget(holder);
     return value;
 }
 

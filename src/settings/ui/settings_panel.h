@@ -10,6 +10,7 @@
 
 class ObservedText;
 class QBoxLayout;
+class QLayout;
 class QCheckBox;
 class QLabel;
 class QVBoxLayout;
@@ -51,8 +52,8 @@ protected:
     QVBoxLayout* column() const;
     // A text kept under `key`.
     ObservedText* add_text(const char* key, const Json& loaded);
-    // A labelled choice box for `key`, in a column of its own at the end of `row`.
-    ObservedText* add_choice(QBoxLayout* row, const QString& label, const char* key,
+    // A labelled choice box for `key`, the label over the box, at the end of `row`.
+    ObservedText* add_choice(QLayout* row, const QString& label, const char* key,
                              const QStringList& values, const Json& loaded, QWidget* parent);
     // A check box for the switch `key`.
     QCheckBox* add_switch(const QString& text, const char* key, const Json& loaded,

@@ -1,15 +1,18 @@
 #include "settings/ui/weather_location_picker.h"
 
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
+#include <QVBoxLayout>
+
+#include <utility>
 
 #include "common/observed_text.h"
 #include "settings/weather_cities.h"
 #include "settings/weather_lookup.h"
 #include "store/contact_format.h"
 #include "widgets/choice_combobox.h"
+#include "widgets/flow_layout.h"
 #include "widgets/form_fields.h"
 #include "widgets/letter_picker.h"
 #include "widgets/style.h"
@@ -42,26 +45,33 @@ WeatherLocationPicker::WeatherLocationPicker(QWidget* parent, ObservedText* loca
     m_city_box = form::choice_box(m_city, this, {}, false, LIST_ROWS, FIELD_CHARS);
     m_city_box->setObjectName(QStringLiteral("weatherCity"));
 
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(18);
-    grid->setVerticalSpacing(4);
-    auto* region_label = form::label(QStringLiteral("Province / State"), m_region_box, this);
-    auto* city_label = form::label(QStringLiteral("City"), m_city_box, this);
-    for (QLabel* label : {region_label, city_label})
+    // Each box under its label, the two side by side while they fit and one under the other
+    // when they do not.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* boxes = new FlowLayout;
+    column->addLayout(boxes);
+    const std::pair<QString, QComboBox*> fields[] = {
+        {QStringLiteral("Province / State"), m_region_box}, {QStringLiteral("City"), m_city_box}};
+    for (const auto& [text, box] : fields) {
+        auto* holder = new QWidget(this);
+        auto* pair = new QVBoxLayout(holder);
+        pair->setContentsMargins(0, 0, 0, 0);
+        pair->setSpacing(4);
+        auto* label = form::label(text, box, holder);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(style::INK)));
-    grid->addWidget(region_label, 0, 0);
-    grid->addWidget(city_label, 0, 1);
-    grid->addWidget(m_region_box, 1, 0);
-    grid->addWidget(m_city_box, 1, 1);
+        pair->addWidget(label);
+        pair->addWidget(box);
+        boxes->addWidget(holder);
+    }
     auto* hint = new QLabel(QStringLiteral("Choose a province/state to see city choices. You can "
                                            "also type your own city or region."),
                             this);
     hint->setObjectName(QStringLiteral("weatherHint"));
     style::style_label(hint, 10, false, style::INK);
     style::wrap_label(hint, 620);
-    grid->addWidget(hint, 2, 0, 1, 2);
-    grid->setColumnStretch(2, 1);
+    column->addWidget(hint);
 
     read_value();
     if (m_location)
