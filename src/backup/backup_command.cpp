@@ -34,7 +34,8 @@ const QStringList MODES{QStringLiteral("--backup"), QStringLiteral("--check-back
                         QStringLiteral("--restore")};
 const char* const USAGE =
     "usage: tillbrook --backup PATH [--kind KIND] [--encrypt [--passphrase-file FILE]] | "
-    "--check-backup PATH [--passphrase-file FILE] | --restore PATH [--yes] [--passphrase-file FILE]";
+    "--check-backup PATH [--passphrase-file FILE] | --restore PATH [--yes] [--passphrase-file "
+    "FILE]";
 // The longest passphrase read from a file or a terminal, in bytes.
 constexpr std::size_t PASSPHRASE_LIMIT = 1024;
 
@@ -137,7 +138,8 @@ std::variant<Command, QString> read_command(const QStringList& arguments)
     };
     for (const auto& [wrong, option] : misplaced) {
         if (wrong)
-            return QStringLiteral("%1 does not belong to %2.").arg(QLatin1String(option), command.mode);
+            return QStringLiteral("%1 does not belong to %2.")
+                .arg(QLatin1String(option), command.mode);
     }
     // A passphrase for a backup that would not be encrypted is a mistake worth stopping for.
     if (!command.passphrase_file.isEmpty() && backup && !command.encrypt)

@@ -263,8 +263,7 @@ QString BackupStore::create(const QString& destination, const QString& kind,
 CheckedBackup BackupStore::checked(const QString& path,
                                    const encrypted_archive::Passphrase* passphrase) const
 {
-    return check_archive(path, m_family.data_folder(), m_limit, m_check_steps_per_byte,
-                         passphrase);
+    return check_archive(path, m_family.data_folder(), m_limit, m_check_steps_per_byte, passphrase);
 }
 
 CheckedBackup BackupStore::check_archive(const QString& path, const QString& work_folder,

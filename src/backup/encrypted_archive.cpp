@@ -241,8 +241,8 @@ void encrypt_file(const QString& plain, const QString& destination, const Passph
         remaining -= size;
         unsigned long long sealed_size = 0;
         crypto_secretstream_xchacha20poly1305_push(
-            state_of(state), sealed.data(), &sealed_size, chunk.data(), std::size_t(size),
-            nullptr, 0,
+            state_of(state), sealed.data(), &sealed_size, chunk.data(), std::size_t(size), nullptr,
+            0,
             remaining == 0 ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
                            : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
         write_bytes(out, sealed.data(), qint64(sealed_size));
@@ -317,9 +317,9 @@ void decrypt_file(const QString& encrypted, const QString& plain, const Passphra
         const qint64 got = read_full(in, sealed.data(), qint64(sealed.size()));
         if (got == 0)
             throw ValidationError(ENCRYPTED_TRUNCATED); // ended at a chunk without the final tag
-        if (crypto_secretstream_xchacha20poly1305_pull(state_of(state), chunk.data(), &size,
-                                                       &tag, sealed.data(), std::size_t(got),
-                                                       nullptr, 0) != 0)
+        if (crypto_secretstream_xchacha20poly1305_pull(state_of(state), chunk.data(), &size, &tag,
+                                                       sealed.data(), std::size_t(got), nullptr,
+                                                       0) != 0)
             throw ValidationError(ENCRYPTED_DAMAGED);
         const bool final = tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL;
         // Only full messages before the final one, and nothing after it.

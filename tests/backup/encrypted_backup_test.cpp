@@ -101,10 +101,8 @@ TEST_F(EncryptedBackupTest, EveryChangedByteIsRefused)
     const QString archive = make_encrypted();
     const QByteArray original = read_bytes(archive);
     ASSERT_LT(original.size(), 64 * 1024) << "the table would take long";
-    const std::set<std::string> expected{sentence::WRONG_PASSPHRASE,
-                                         sentence::ENCRYPTED_DAMAGED,
-                                         sentence::ENCRYPTION_OUT_OF_RANGE,
-                                         sentence::NEWER_BACKUP,
+    const std::set<std::string> expected{sentence::WRONG_PASSPHRASE, sentence::ENCRYPTED_DAMAGED,
+                                         sentence::ENCRYPTION_OUT_OF_RANGE, sentence::NEWER_BACKUP,
                                          sentence::PLAIN_NAMED_TBACKUP};
     const QString changed = out("changed.tbackup");
     for (qsizetype at = 0; at < original.size(); ++at) {
@@ -139,8 +137,8 @@ TEST_F(EncryptedBackupTest, HeaderAskingTooMuchIsRefusedBeforeAnyKeyIsDerived)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QByteArray header = header_bytes(c.version, c.kdf, original.mid(26, 16),
-                                               original.mid(42, 24));
+        const QByteArray header =
+            header_bytes(c.version, c.kdf, original.mid(26, 16), original.mid(42, 24));
         write_bytes(out("crafted.tbackup"), header + original.mid(HEADER_SIZE));
         QElapsedTimer clock;
         clock.start();
@@ -204,8 +202,9 @@ TEST_F(EncryptedBackupTest, NameAndKindMustAgree)
 
     const Passphrase secret = passphrase();
     const Passphrase short_one = passphrase("too short");
-    EXPECT_EQ(failure_of([&] { store->create(out("new.zip"), BackupStore::MANUAL_BACKUP, &secret); }),
-              sentence::ENCRYPTED_NEEDS_EXTENSION);
+    EXPECT_EQ(
+        failure_of([&] { store->create(out("new.zip"), BackupStore::MANUAL_BACKUP, &secret); }),
+        sentence::ENCRYPTED_NEEDS_EXTENSION);
     EXPECT_EQ(failure_of([&] { store->create(out("new.tbackup")); }), sentence::PLAIN_NOT_TBACKUP);
     EXPECT_EQ(failure_of([&] {
                   store->create(out("new.tbackup"), BackupStore::MANUAL_BACKUP, &short_one);

@@ -326,7 +326,8 @@ void BackupPage::choose_restore()
     if (encrypted && !passphrase)
         return;
     work(
-        CHECKING, [store = *m_store, path, passphrase] { return store.inspect(path, passphrase.get()); },
+        CHECKING,
+        [store = *m_store, path, passphrase] { return store.inspect(path, passphrase.get()); },
         [this, path, passphrase](const Json& manifest) {
             QString question = restore_question(manifest);
             if (manifest.contains("encrypted"))

@@ -78,14 +78,15 @@ PassphraseFields::PassphraseFields(QWidget* parent) : QWidget(parent)
         m_texts << label;
         return label;
     };
-    m_first = masked_entry(QStringLiteral("newPassphrase"), QStringLiteral("Passphrase"), m_details);
+    m_first =
+        masked_entry(QStringLiteral("newPassphrase"), QStringLiteral("Passphrase"), m_details);
     m_repeat = masked_entry(QStringLiteral("repeatPassphrase"),
                             QStringLiteral("Repeat the passphrase"), m_details);
     add_text(QStringLiteral("Passphrase"), 10, true)->setBuddy(m_first);
     auto* first_row = new QHBoxLayout;
     first_row->addWidget(m_first, 1);
-    first_row->addWidget(show_toggle(QStringLiteral("showNewPassphrase"), m_details,
-                                     {m_first, m_repeat}));
+    first_row->addWidget(
+        show_toggle(QStringLiteral("showNewPassphrase"), m_details, {m_first, m_repeat}));
     details->addLayout(first_row);
     m_hint = add_text(encrypted_archive::strength_hint(QString()), 10);
     m_hint->setObjectName(QStringLiteral("passphraseStrength"));
@@ -164,8 +165,8 @@ SharedPassphrase ask_backup_passphrase(QWidget* parent)
     style::style_label(intro, 11, false, style::BODY_TEXT);
     intro->setWordWrap(true);
     body->addWidget(intro);
-    auto* entry = masked_entry(QStringLiteral("backupPassphrase"), QStringLiteral("Passphrase"),
-                               &dialog);
+    auto* entry =
+        masked_entry(QStringLiteral("backupPassphrase"), QStringLiteral("Passphrase"), &dialog);
     auto* caption = new QLabel(QStringLiteral("Passphrase"), &dialog);
     style::style_label(caption, 10, true);
     caption->setBuddy(entry);
