@@ -160,7 +160,8 @@ QString data_folder()
 Passphrase passphrase_from_file(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Unbuffered: the bytes go straight into guarded memory, with no copy in QFile's buffer.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw std::runtime_error(u8(QStringLiteral("Could not read the passphrase file %1: %2")
                                         .arg(native(path), file.errorString())));
     SecretBytes bytes(PASSPHRASE_LIMIT + 1);

@@ -391,6 +391,9 @@ TEST_F(BackupPageTest, EncryptedBackupIsMadeAndRestoredWithItsPassphrase)
     QTest::keyClicks(first, "correct horse battery");
     EXPECT_EQ(page->findChild<QLabel*>("passphraseStrength")->text(), "Strong passphrase.");
     QTest::keyClicks(repeat, "correct horse battery");
+    // Shown, the entries keep an undo history; it must not keep the passphrase either.
+    QTest::keyClick(page->findChild<QCheckBox*>("showNewPassphrase"), Qt::Key_Space);
+    ASSERT_EQ(first->echoMode(), QLineEdit::Normal);
 
     const QString path = out("mine.tbackup");
     FileDialogScript chooser({path, path, path});
@@ -404,6 +407,7 @@ TEST_F(BackupPageTest, EncryptedBackupIsMadeAndRestoredWithItsPassphrase)
     ASSERT_TRUE(made.open(QIODevice::ReadOnly));
     EXPECT_EQ(made.read(8), "TBKCRYPT");
     EXPECT_TRUE(first->text().isEmpty() && repeat->text().isEmpty()) << "passphrase kept";
+    EXPECT_FALSE(first->isUndoAvailable() || repeat->isUndoAvailable()) << "undo brings it back";
     EXPECT_TRUE(history().endsWith("   Manual backup (encrypted)\n" + path))
         << history().toStdString();
 

@@ -44,12 +44,18 @@ QCheckBox* show_toggle(const QString& name, QWidget* parent,
     return toggle;
 }
 
+// Empties an entry with its undo history: clear() is undoable and would keep the text.
+void wipe(QLineEdit* entry)
+{
+    entry->setText(QString());
+}
+
 // The entry's text, then the entry emptied: the passphrase stays in the widget no longer
 // than it is needed.
 QString emptied(QLineEdit* entry)
 {
     QString text = entry->text();
-    entry->clear();
+    wipe(entry);
     return text;
 }
 
@@ -102,8 +108,8 @@ PassphraseFields::PassphraseFields(QWidget* parent) : QWidget(parent)
     connect(m_protect, &QCheckBox::toggled, this, [this](bool on) {
         m_details->setVisible(on);
         if (!on) {
-            m_first->clear();
-            m_repeat->clear();
+            wipe(m_first);
+            wipe(m_repeat);
         }
     });
     connect(m_first, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -128,7 +134,7 @@ SharedPassphrase PassphraseFields::take()
 {
     check();
     QString text = emptied(m_first);
-    m_repeat->clear();
+    wipe(m_repeat);
     return std::make_shared<const encrypted_archive::Passphrase>(
         encrypted_archive::Passphrase::take(text));
 }
