@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "backup/backup_store.h"
+#include "backup/encrypted_archive.h"
 #include "common/text.h"
 #include "store/family_store.h"
 
@@ -36,6 +37,19 @@ QString database_path()
 QString archive_path()
 {
     return QDir::cleanPath(QDir(g_folder).filePath("../bench-backup.zip"));
+}
+QString encrypted_path()
+{
+    return QDir::cleanPath(QDir(g_folder).filePath("../bench-backup.tbackup"));
+}
+
+// The program's own cost of encryption: the key derivation at the default settings.
+const encrypted_archive::Passphrase& bench_passphrase()
+{
+    static QString text = QStringLiteral("a bench passphrase of some length");
+    static const encrypted_archive::Passphrase passphrase =
+        encrypted_archive::Passphrase::take(text);
+    return passphrase;
 }
 
 // Fills the database with incompressible documents (like scans and photos) up to the size
@@ -129,9 +143,54 @@ void BM_BackupRestore(benchmark::State& state)
     state.SetBytesProcessed(int64_t(database_bytes() * double(state.iterations())));
 }
 
+void BM_EncryptedCreate(benchmark::State& state)
+{
+    build_database();
+    const BackupStore store{FamilyStore(database_path())};
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(encrypted_path());
+        state.ResumeTiming();
+        store.create(encrypted_path(), BackupStore::MANUAL_BACKUP, &bench_passphrase());
+    }
+    state.SetBytesProcessed(int64_t(database_bytes() * double(state.iterations())));
+}
+
+void BM_EncryptedRestore(benchmark::State& state)
+{
+    build_database();
+    const BackupStore store{FamilyStore(database_path())};
+    if (!QFileInfo::exists(encrypted_path()))
+        store.create(encrypted_path(), BackupStore::MANUAL_BACKUP, &bench_passphrase());
+    for (auto _ : state) {
+        const QString safety = store.restore(encrypted_path(), &bench_passphrase());
+        state.PauseTiming();
+        QFile::remove(safety);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(database_bytes() * double(state.iterations())));
+}
+
+// One Argon2id derivation at the default settings: what encryption adds on top of the stream.
+void BM_KeyDerivation(benchmark::State& state)
+{
+    const QString plain = QDir(QDir::tempPath()).filePath("tillbrook-bench-empty");
+    const QString sealed = plain + ".sealed";
+    QFile(plain).open(QIODevice::WriteOnly | QIODevice::Truncate);
+    for (auto _ : state) {
+        QFile(sealed).open(QIODevice::WriteOnly | QIODevice::Truncate);
+        encrypted_archive::encrypt_file(plain, sealed, bench_passphrase());
+    }
+    QFile::remove(plain);
+    QFile::remove(sealed);
+}
+
 BENCHMARK(BM_BackupCreate)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_BackupCheck)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_BackupRestore)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_EncryptedCreate)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_EncryptedRestore)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_KeyDerivation)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 

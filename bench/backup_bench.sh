@@ -4,6 +4,8 @@
 #   create  vs  sqlite3 .backup + zip -6
 #   check   vs  unzip to a file + sha256sum + sqlite3 'PRAGMA integrity_check'
 #   restore vs  the check's tools + the create's tools (the safety copy) + sqlite3 .restore
+#   encrypted create and restore vs ours unencrypted, less one key derivation (the budget:
+#   under 15% more wall time and under 64 MiB more memory than Argon2id's own 256 MiB)
 # Prints the median wall time and peak memory (maximum resident set) of each over several
 # rounds, and the three ratios of the medians; then removes every large file it made.
 # Usage: bench/backup_bench.sh [build-dir] [size-in-MB] [rounds] [incompressible|compressible]
@@ -63,12 +65,18 @@ for round in $(seq "$ROUNDS"); do
     measure restore_tools bash -c "$TOOLS_CHECK && $TOOLS_CREATE && sqlite3 \"\$3\" \".restore \$2/extracted.db\"" \
         _ "$OURS" "$WORK" "$DB"
     rm -f "$WORK"/extracted.db "$WORK"/snapshot.db "$WORK"/tools.zip
+    rm -f "$WORK/bench-backup.tbackup"
+    measure enc_create "$BENCH" --benchmark_filter=BM_EncryptedCreate
+    measure enc_restore "$BENCH" --benchmark_filter=BM_EncryptedRestore
+    rm -f "$WORK/bench-backup.tbackup"
+    measure kdf "$BENCH" --benchmark_filter=BM_KeyDerivation
     echo "round $round of $ROUNDS done" >&2
 done
 
 echo "Database: $MB MB of $DATA document copies; medians of $ROUNDS rounds"
 printf '%-40s %9s %12s\n' step seconds "peak MiB"
-for label in create create_tools create_pigz create_stored check check_tools restore restore_tools; do
+for label in create create_tools create_pigz create_stored check check_tools restore restore_tools \
+    enc_create enc_restore kdf; do
     case $label in
         create) name="create (ours)" ;;
         create_tools) name="sqlite3 .backup + zip -6" ;;
@@ -78,6 +86,9 @@ for label in create create_tools create_pigz create_stored check check_tools res
         check_tools) name="unzip + sha256sum + integrity_check" ;;
         restore) name="restore (ours)" ;;
         restore_tools) name="check tools + create tools + .restore" ;;
+        enc_create) name="encrypted create (ours)" ;;
+        enc_restore) name="encrypted restore (ours)" ;;
+        kdf) name="one Argon2id derivation (256 MiB, ops 3)" ;;
     esac
     printf '%-40s %9s %12s\n' "$name" "$(median "${TIMES[$label]}")" "$(largest "${MEMORY[$label]}")"
 done
@@ -85,5 +96,16 @@ for pair in create:create_tools create:create_pigz check:check_tools restore:res
     ours=${pair%%:*} tools=${pair##*:}
     awk -v a="$(median "${TIMES[$ours]}")" -v b="$(median "${TIMES[$tools]}")" -v o="$ours" \
         -v t="$tools" 'BEGIN { printf "ratio %-8s vs %-14s %5.2fx\n", o, t, a / b }'
+done
+# Encryption's own cost: the encrypted step less its derivations (a restore checks twice,
+# once for the question and again before it changes anything; the bench runs the restore
+# alone, so once here), over the plain step. Memory beyond Argon2id's 256 MiB.
+kdf=$(median "${TIMES[kdf]}")
+for pair in enc_create:create:1 enc_restore:restore:1; do
+    IFS=: read -r enc plain derivations <<< "$pair"
+    awk -v e="$(median "${TIMES[$enc]}")" -v p="$(median "${TIMES[$plain]}")" -v k="$kdf" \
+        -v n="$derivations" -v em="$(largest "${MEMORY[$enc]}")" -v pm="$(largest "${MEMORY[$plain]}")" \
+        -v o="$enc" 'BEGIN { printf "%-12s adds %5.1f%% beyond the key derivation; memory %d MiB beyond plain + 256 MiB\n",
+            o, (e - n * k - p) / p * 100, em - pm - 256 }'
 done
 echo "Archive sizes: ours $(stat -c %s "$OURS") bytes; database $(stat -c %s "$DB") bytes"

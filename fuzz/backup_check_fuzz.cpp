@@ -2,8 +2,11 @@
 // or accepting it. Built and run by scripts/fuzz-backup-check with AddressSanitizer and
 // UndefinedBehaviorSanitizer; never part of the regular build.
 //
-// Two modes, chosen by TILLBROOK_FUZZ_MODE:
-//   archive (the default)  the input is the archive file;
+// Three modes, chosen by TILLBROOK_FUZZ_MODE:
+//   archive (the default)  the input is the archive file; one that starts like an encrypted
+//                          backup is opened as one, with the tests' passphrase;
+//   encrypted              the input is an archive, encrypted with that passphrase before the
+//                          check, so every run goes through decryption to the archive checks;
 //   database               the input is family.db, wrapped in a valid archive with a correct
 //                          manifest, so every run reaches the database checks. An archive the
 //                          check accepts is also restored, and the restored records must read.
@@ -15,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -22,10 +26,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <zip.h>
 
+#include "backup/backup_sentences.h"
 #include "backup/backup_store.h"
+#include "backup/encrypted_archive.h"
 #include "common/errors.h"
 #include "store/family_store.h"
 
@@ -44,7 +51,40 @@ const std::set<std::string> CHECK_SENTENCES{
     "The backup exceeds the seven-member family limit.",
     "This backup was made by a newer version of Tillbrook.",
     "There is no backup file at this location.",
+    backup_sentences::WRONG_PASSPHRASE,
+    backup_sentences::ENCRYPTED_DAMAGED,
+    backup_sentences::ENCRYPTED_TRUNCATED,
+    backup_sentences::ENCRYPTION_OUT_OF_RANGE,
 };
+
+// The passphrase and the cheapest key derivation of the tests' encrypted backups (the seeds).
+const char* const PASSPHRASE = "correct horse battery";
+constexpr encrypted_archive::KdfSettings CHEAP{1, 8192};
+
+bool encrypted_mode()
+{
+    static const bool encrypted = qEnvironmentVariable("TILLBROOK_FUZZ_MODE") == u"encrypted";
+    return encrypted;
+}
+
+const encrypted_archive::Passphrase& passphrase()
+{
+    static QString text = QString::fromLatin1(PASSPHRASE);
+    static const encrypted_archive::Passphrase taken = encrypted_archive::Passphrase::take(text);
+    return taken;
+}
+
+// A header that asks for a costly derivation: refused by the caps (a unit test holds that),
+// but up to the caps a run could take seconds and a gigabyte; such inputs are skipped.
+bool costly_header(const std::uint8_t* data, std::size_t size)
+{
+    using namespace encrypted_archive;
+    if (size < std::size_t(HEADER_SIZE) || std::memcmp(data, MAGIC, MAGIC_SIZE) != 0)
+        return false;
+    const auto ops = qFromLittleEndian<quint64>(data + MAGIC_SIZE + 2);
+    const auto memory = qFromLittleEndian<quint64>(data + MAGIC_SIZE + 10);
+    return (ops <= MAX_OPS && ops > 4) || (memory <= MAX_MEMORY && memory > (1u << 20));
+}
 
 bool database_mode()
 {
@@ -81,6 +121,7 @@ struct Setting
         family = std::make_unique<FamilyStore>();
         store = std::make_unique<BackupStore>(*family, SIZE_LIMIT);
         archive = QDir(folder.path()).filePath("input.zip");
+        encrypted = QDir(folder.path()).filePath("input.tbackup");
         pristine = file_bytes(family->path());
     }
 
@@ -121,6 +162,15 @@ struct Setting
         QFile::remove(store->history_path());
     }
 
+    // The archive in `archive` encrypted into `encrypted`.
+    void encrypt()
+    {
+        QFile::remove(encrypted);
+        QFile(encrypted).open(QIODevice::WriteOnly);
+        encrypted_archive::encrypt_file(archive, encrypted, passphrase(), CHEAP);
+    }
+
+    QString encrypted;
     QByteArray pristine;
     std::string manifest;
 };
@@ -130,6 +180,8 @@ struct Setting
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static Setting setting;
+    if (costly_header(data, size))
+        return 0;
     if (database_mode()) {
         setting.wrap(data, size);
     } else {
@@ -138,12 +190,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
             fault("could not write the input");
     }
+    const bool sealed =
+        size >= std::size_t(encrypted_archive::MAGIC_SIZE) &&
+        std::memcmp(data, encrypted_archive::MAGIC, encrypted_archive::MAGIC_SIZE) == 0;
+    QString input = setting.archive;
+    if (encrypted_mode()) {
+        setting.encrypt();
+        input = setting.encrypted;
+    } else if (sealed && !database_mode()) {
+        QFile::remove(setting.encrypted);
+        if (!QFile::rename(setting.archive, setting.encrypted))
+            fault("could not name the input");
+        input = setting.encrypted;
+    }
     try {
-        setting.store->inspect(setting.archive);
+        setting.store->inspect(input, &passphrase());
         if (database_mode()) {
             // Accepted: it must restore, and the program must read what it restored.
             try {
-                setting.store->restore(setting.archive);
+                setting.store->restore(input, &passphrase());
                 const FamilyStore restored(setting.family->path());
                 restored.members();
                 restored.drafts();

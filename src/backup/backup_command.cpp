@@ -8,15 +8,22 @@
 #include <exception>
 #include <variant>
 
+#include <sodium.h>
+
 #ifdef Q_OS_WIN
 #include <io.h>
 #define isatty _isatty
 #define fileno _fileno
+#include <windows.h>
 #else
+#include <termios.h>
 #include <unistd.h>
 #endif
 
+#include "backup/backup_sentences.h"
 #include "backup/backup_store.h"
+#include "backup/encrypted_archive.h"
+#include "common/errors.h"
 #include "common/text.h"
 #include "store/database.h"
 #include "store/family_store.h"
@@ -25,8 +32,15 @@ namespace {
 
 const QStringList MODES{QStringLiteral("--backup"), QStringLiteral("--check-backup"),
                         QStringLiteral("--restore")};
-const char* const USAGE = "usage: tillbrook --backup PATH [--kind KIND] | --check-backup PATH | "
-                          "--restore PATH [--yes]";
+const char* const USAGE =
+    "usage: tillbrook --backup PATH [--kind KIND] [--encrypt [--passphrase-file FILE]] | "
+    "--check-backup PATH [--passphrase-file FILE] | --restore PATH [--yes] [--passphrase-file "
+    "FILE]";
+// The longest passphrase read from a file or a terminal, in bytes.
+constexpr std::size_t PASSPHRASE_LIMIT = 1024;
+
+using encrypted_archive::Passphrase;
+using encrypted_archive::SecretBytes;
 
 // Prints one line; false when the stream could not take it (a full disk, a closed pipe).
 bool print(std::FILE* stream, const QString& text)
@@ -66,6 +80,8 @@ struct Command
     QString path;
     QString kind = QString::fromLatin1(BackupStore::MANUAL_BACKUP);
     bool yes = false;
+    bool encrypt = false;
+    QString passphrase_file;
 };
 
 // The command line read strictly: one mode, its path, the options of that mode and nothing
@@ -80,8 +96,10 @@ std::variant<Command, QString> read_command(const QStringList& arguments)
                 arguments[i + 1].isEmpty())
                 return QStringLiteral("%1 needs %2.")
                     .arg(argument, argument == u"--kind" ? QStringLiteral("a name")
-                                                         : QStringLiteral("the path of the "
-                                                                          "backup file"));
+                                   : argument == u"--passphrase-file"
+                                       ? QStringLiteral("the path of a file that holds the "
+                                                        "passphrase")
+                                       : QStringLiteral("the path of the backup file"));
             *into = arguments[++i];
             return std::nullopt;
         };
@@ -98,17 +116,34 @@ std::variant<Command, QString> read_command(const QStringList& arguments)
                 return QStringLiteral("--kind needs a name.");
         } else if (argument == u"--yes") {
             command.yes = true;
+        } else if (argument == u"--encrypt") {
+            command.encrypt = true;
+        } else if (argument == u"--passphrase-file") {
+            if (auto problem = value(&command.passphrase_file))
+                return *problem;
+        } else if (argument.startsWith(u"--passphrase") || argument.startsWith(u"--password")) {
+            // Other users can read a command line (ps, shell history): never a secret there.
+            return QStringLiteral("A passphrase is never taken from the command line. Use "
+                                  "--passphrase-file FILE, or type it when asked.");
         } else {
             return QStringLiteral("Unknown argument: %1").arg(printable(argument));
         }
     }
     const bool kind_given = arguments.contains(QStringLiteral("--kind"));
-    if ((kind_given && command.mode != u"--backup") ||
-        (command.yes && command.mode != u"--restore"))
-        return QStringLiteral("%1 does not belong to %2.")
-            .arg(kind_given && command.mode != u"--backup" ? QStringLiteral("--kind")
-                                                           : QStringLiteral("--yes"),
-                 command.mode);
+    const bool backup = command.mode == u"--backup";
+    const std::pair<bool, const char*> misplaced[] = {
+        {kind_given && !backup, "--kind"},
+        {command.yes && command.mode != u"--restore", "--yes"},
+        {command.encrypt && !backup, "--encrypt"},
+    };
+    for (const auto& [wrong, option] : misplaced) {
+        if (wrong)
+            return QStringLiteral("%1 does not belong to %2.")
+                .arg(QLatin1String(option), command.mode);
+    }
+    // A passphrase for a backup that would not be encrypted is a mistake worth stopping for.
+    if (!command.passphrase_file.isEmpty() && backup && !command.encrypt)
+        return QStringLiteral("--passphrase-file belongs to --backup only with --encrypt.");
     return command;
 }
 
@@ -121,7 +156,105 @@ QString data_folder()
     return folder;
 }
 
-int make_backup(const Command& command, std::FILE* out, std::FILE* err)
+// The first line of the passphrase file, into guarded memory.
+Passphrase passphrase_from_file(const QString& path)
+{
+    QFile file(path);
+    // Unbuffered: the bytes go straight into guarded memory, with no copy in QFile's buffer.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw std::runtime_error(u8(QStringLiteral("Could not read the passphrase file %1: %2")
+                                        .arg(native(path), file.errorString())));
+    SecretBytes bytes(PASSPHRASE_LIMIT + 1);
+    const qint64 read = file.read(reinterpret_cast<char*>(bytes.data()), qint64(bytes.size()));
+    if (read < 0 || std::size_t(read) > PASSPHRASE_LIMIT)
+        throw std::runtime_error("The passphrase file is unreadable or longer than 1024 bytes.");
+    std::size_t size = 0;
+    while (size < std::size_t(read) && bytes.data()[size] != '\n')
+        ++size;
+    if (size > 0 && bytes.data()[size - 1] == '\r')
+        --size;
+    bytes.truncate(size);
+    if (size == 0)
+        throw std::runtime_error("The passphrase file is empty.");
+    return Passphrase(std::move(bytes));
+}
+
+// One line typed at the terminal with its echo off, into guarded memory.
+Passphrase typed_passphrase(const char* prompt, std::FILE* err, std::FILE* in)
+{
+    std::fputs(prompt, err);
+    std::fflush(err);
+#ifdef Q_OS_WIN
+    const HANDLE console = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    GetConsoleMode(console, &mode);
+    SetConsoleMode(console, mode & ~DWORD(ENABLE_ECHO_INPUT));
+    const archive_file::AtScopeEnd echo_again([&] {
+        SetConsoleMode(console, mode);
+        std::fputc('\n', err);
+    });
+#else
+    const int fd = fileno(in);
+    termios before{};
+    const bool terminal = tcgetattr(fd, &before) == 0;
+    termios quiet = before;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    if (terminal)
+        tcsetattr(fd, TCSAFLUSH, &quiet);
+    const archive_file::AtScopeEnd echo_again([&] {
+        if (terminal)
+            tcsetattr(fd, TCSAFLUSH, &before);
+        std::fputc('\n', err);
+    });
+#endif
+    SecretBytes bytes(PASSPHRASE_LIMIT);
+    std::size_t size = 0;
+    for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in)) {
+        if (size < bytes.size())
+            bytes.data()[size++] = static_cast<unsigned char>(c);
+    }
+    if (size > 0 && bytes.data()[size - 1] == '\r')
+        --size;
+    bytes.truncate(size);
+    return Passphrase(std::move(bytes));
+}
+
+// The passphrase of an encrypted backup: from --passphrase-file, or typed at the terminal
+// (twice for a new backup). Never from the command line or the environment. Nothing when there
+// is neither a file nor a terminal: the command cannot go on.
+std::optional<Passphrase> ask_passphrase(const Command& command, bool new_backup, std::FILE* err,
+                                         std::FILE* in)
+{
+    if (!command.passphrase_file.isEmpty())
+        return passphrase_from_file(command.passphrase_file);
+    if (!isatty(fileno(in))) {
+        print(err, QStringLiteral("tillbrook: %1; give --passphrase-file FILE when no one can "
+                                  "type the passphrase at a terminal.")
+                       .arg(new_backup ? QStringLiteral("an encrypted backup needs a passphrase")
+                                       : QStringLiteral("this backup is encrypted")));
+        return std::nullopt;
+    }
+    Passphrase first = typed_passphrase("Passphrase: ", err, in);
+    if (new_backup) {
+        const Passphrase again = typed_passphrase("Repeat the passphrase: ", err, in);
+        if (again.size() != first.size() ||
+            sodium_memcmp(again.data(), first.data(), first.size()) != 0)
+            throw ValidationError(backup_sentences::PASSPHRASES_DIFFER);
+    }
+    return first;
+}
+
+// Where an encrypted backup is opened: the data folder, owner-only, so nothing decrypted is
+// ever written where others may read it.
+QString private_work_folder()
+{
+    const QString folder = DatabaseFile::default_data_folder();
+    QDir().mkpath(folder);
+    make_private_folder(folder);
+    return folder;
+}
+
+int make_backup(const Command& command, std::FILE* out, std::FILE* err, std::FILE* in)
 {
     const QString folder = data_folder();
     const QString database = QDir(folder).filePath(QStringLiteral("family.db"));
@@ -131,9 +264,15 @@ int make_backup(const Command& command, std::FILE* out, std::FILE* err)
                        .arg(native(database)));
         return 1;
     }
+    std::optional<Passphrase> secret;
+    if (command.encrypt) {
+        secret = ask_passphrase(command, true, err, in);
+        if (!secret)
+            return 2;
+    }
     const FamilyStore family;
-    const QString made =
-        BackupStore(family).create(QFileInfo(command.path).absoluteFilePath(), command.kind);
+    const QString made = BackupStore(family).create(QFileInfo(command.path).absoluteFilePath(),
+                                                    command.kind, secret ? &*secret : nullptr);
     if (family.members().empty())
         print(err, QStringLiteral("Warning: the family records at %1 hold no family members.")
                        .arg(native(database)));
@@ -153,12 +292,22 @@ bool print_facts(std::FILE* out, const Json& facts)
     return true;
 }
 
-int check_backup(const Command& command, std::FILE* out)
+int check_backup(const Command& command, std::FILE* out, std::FILE* err, std::FILE* in)
 {
     // Only the archive: the live records may be damaged, locked or missing when a backup is
     // needed most.
     const QString absolute = QFileInfo(command.path).absoluteFilePath();
-    const Json facts = BackupStore::check_archive(absolute, QDir::tempPath()).manifest();
+    std::optional<Passphrase> secret;
+    if (encrypted_archive::needs_passphrase(absolute)) {
+        secret = ask_passphrase(command, false, err, in);
+        if (!secret)
+            return 2;
+    }
+    const Json facts =
+        BackupStore::check_archive(absolute, secret ? private_work_folder() : QDir::tempPath(),
+                                   BackupStore::LIMIT, BackupStore::CHECK_STEPS_PER_BYTE,
+                                   secret ? &*secret : nullptr)
+            .manifest();
     if (!print(out, QStringLiteral("Backup checked: ") + native(absolute)) ||
         !print_facts(out, facts))
         return -1;
@@ -189,17 +338,24 @@ int restore_backup(const Command& command, std::FILE* out, std::FILE* err, std::
                                   "--yes to confirm when no one can answer at a terminal."));
         return 2;
     }
+    std::optional<Passphrase> secret;
+    if (encrypted_archive::needs_passphrase(absolute)) {
+        secret = ask_passphrase(command, false, err, in);
+        if (!secret)
+            return 2;
+    }
+    const Passphrase* passphrase = secret ? &*secret : nullptr;
     data_folder();
     const FamilyStore family; // on a new machine this makes the data folder
     const BackupStore store(family);
     if (!command.yes) {
-        const Json facts = store.inspect(absolute);
+        const Json facts = store.inspect(absolute, passphrase);
         if (!confirmed(facts, out, in)) {
             print(err, QStringLiteral("Nothing was restored."));
             return 1;
         }
     }
-    const QString safety = store.restore(absolute);
+    const QString safety = store.restore(absolute, passphrase);
     return print(out, QStringLiteral("Backup restored: ") + native(absolute)) &&
                    print(out, QStringLiteral("Safety copy: ") + native(safety))
                ? 0
@@ -235,9 +391,9 @@ std::optional<int> run_backup_command(const QStringList& arguments, std::FILE* o
     int status = 0;
     try {
         if (command.mode == u"--backup")
-            status = make_backup(command, out, err);
+            status = make_backup(command, out, err, in);
         else if (command.mode == u"--check-backup")
-            status = check_backup(command, out);
+            status = check_backup(command, out, err, in);
         else
             status = restore_backup(command, out, err, in);
     } catch (const std::exception& e) {

@@ -10,6 +10,9 @@
 //   tillbrook --backup PATH [--kind KIND]   makes an archive of the family records at PATH;
 //   tillbrook --check-backup PATH           runs every check and prints the archive's facts;
 //   tillbrook --restore PATH [--yes]        checks, saves a safety copy and restores.
+// `--backup PATH --encrypt` makes a passphrase-encrypted backup; an encrypted one is recognised
+// by the other two. The passphrase comes from `--passphrase-file FILE` or the terminal (no
+// echo), never from the command line or the environment.
 // No window, no tray, no window toolkit: they need only Qt Core. Returns the exit status (0 on
 // success; 1 with the reason on `err` otherwise; 2 for a command line it cannot act on), or
 // nothing when the arguments (the program's name first) hold no backup command. Without --yes

@@ -31,4 +31,31 @@ inline constexpr const char* IS_A_FOLDER =
     "That is a folder. Please choose a name for the backup file.";
 inline constexpr const char* NO_SUCH_BACKUP = "There is no backup file at this location.";
 
+// Encrypted backups.
+inline constexpr const char* WRONG_PASSPHRASE =
+    "The passphrase does not open this backup. Please check it and try again.";
+inline constexpr const char* ENCRYPTED_DAMAGED = "The encrypted backup is damaged.";
+inline constexpr const char* ENCRYPTED_TRUNCATED =
+    "The encrypted backup is incomplete: the file ends too early.";
+inline constexpr const char* ENCRYPTION_OUT_OF_RANGE =
+    "This encrypted backup asks for more memory or time than Tillbrook allows; it is damaged or "
+    "was not made by Tillbrook.";
+inline constexpr const char* ENCRYPTED_NAMED_ZIP =
+    "This backup is encrypted, but its name ends in .zip. Rename it to end in .tbackup, then "
+    "choose it again.";
+inline constexpr const char* PLAIN_NAMED_TBACKUP =
+    "This file's name ends in .tbackup, but it is not an encrypted Tillbrook backup.";
+inline constexpr const char* ENCRYPTED_NEEDS_EXTENSION =
+    "The name of an encrypted backup must end in .tbackup, so that no program takes it for a "
+    "ZIP file.";
+inline constexpr const char* PLAIN_NOT_TBACKUP =
+    "Only an encrypted backup may have a name ending in .tbackup. Please use .zip.";
+inline constexpr const char* PASSPHRASE_NEEDED =
+    "This backup is encrypted: its passphrase is needed to open it.";
+inline constexpr const char* PASSPHRASE_TOO_SHORT =
+    "Please choose a passphrase of at least 10 characters.";
+inline constexpr const char* PASSPHRASES_DIFFER = "The two passphrases are not the same.";
+inline constexpr const char* KDF_OUT_OF_MEMORY =
+    "There is not enough free memory to open the encrypted backup.";
+
 } // namespace backup_sentences

@@ -119,7 +119,7 @@ Json BackupStore::history() const
     return Json::array();
 }
 
-void BackupStore::remember(const QString& path, const QString& kind) const
+void BackupStore::remember(const QString& path, const QString& kind, bool encrypted) const
 {
     try {
         Json entries = history();
@@ -127,6 +127,8 @@ void BackupStore::remember(const QString& path, const QString& kind) const
         entry["path"] = u8(path);
         entry["kind"] = u8(kind);
         entry["date"] = u8(iso_timestamp(QDateTime::currentDateTime()));
+        if (encrypted)
+            entry["encrypted"] = true;
         entries.insert(entries.begin(), entry);
         if (entries.size() > HISTORY_SIZE)
             entries.erase(entries.begin() + HISTORY_SIZE, entries.end());
@@ -172,7 +174,8 @@ QString BackupStore::digest(const QString& path)
     return QString::fromStdString(hash.hex());
 }
 
-QString BackupStore::create(const QString& destination, const QString& kind) const
+QString BackupStore::create(const QString& destination, const QString& kind,
+                            const encrypted_archive::Passphrase* passphrase) const
 {
     const QString target = QDir::cleanPath(QFileInfo(destination).absoluteFilePath());
     if (same_file(target, m_family.path()))
@@ -189,6 +192,13 @@ QString BackupStore::create(const QString& destination, const QString& kind) con
         throw ValidationError(IS_A_FOLDER);
     if (target_info.exists() || target_info.isSymLink())
         throw ValidationError(ALREADY_EXISTS);
+    // The name tells every program what the file is: no ZIP tool is offered an encrypted one.
+    if (passphrase && !encrypted_archive::has_encrypted_extension(target))
+        throw ValidationError(ENCRYPTED_NEEDS_EXTENSION);
+    if (!passphrase && encrypted_archive::has_encrypted_extension(target))
+        throw ValidationError(PLAIN_NOT_TBACKUP);
+    if (passphrase && passphrase->length() < encrypted_archive::MIN_PASSPHRASE_LENGTH)
+        throw ValidationError(PASSPHRASE_TOO_SHORT);
     // What an interrupted backup to the same folder left there goes now.
     remove_stale_temporaries(target_info.absolutePath());
 
@@ -219,7 +229,25 @@ QString BackupStore::create(const QString& destination, const QString& kind) con
     const AtScopeEnd remove_temporary([&] { remove_temporary_archive(temporary); });
     // A safety copy waits beside the live file for a restore that may never be needed: it is
     // stored, not deflated, so a restore or a member deletion does not wait for compression.
-    write_archive(temporary, snapshot, late_manifest, !safety_copy);
+    if (passphrase) {
+        // Never a plain archive at the destination: it is made beside the snapshot and only
+        // its encryption is written there.
+        const QString plain = QDir(folder->path()).filePath(QStringLiteral("backup.zip"));
+        QFile empty(plain); // libzip writes over an existing file only
+        if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            throw std::runtime_error(u8(empty.errorString()));
+        empty.close();
+        {
+            const progress::Span span(0, 0.8);
+            write_archive(plain, snapshot, late_manifest, !safety_copy);
+        }
+        make_private_file(plain);
+        const progress::Span span(0.8, 1);
+        encrypted_archive::encrypt_file(plain, temporary, *passphrase, m_kdf);
+    } else {
+        write_archive(temporary, snapshot, late_manifest, !safety_copy);
+    }
     // libzip writes through a file of its own; keep the finished archive owner-only.
     make_private_file(temporary);
     const int error = rename_no_replace(temporary, target);
@@ -228,20 +256,51 @@ QString BackupStore::create(const QString& destination, const QString& kind) con
     if (error != 0)
         fail_with_system_error(QStringLiteral("Could not save the backup"), error);
 
-    remember(target, kind);
+    remember(target, kind, passphrase != nullptr);
     return target;
 }
 
-CheckedBackup BackupStore::checked(const QString& path) const
+CheckedBackup BackupStore::checked(const QString& path,
+                                   const encrypted_archive::Passphrase* passphrase) const
 {
-    return check_archive(path, m_family.data_folder(), m_limit, m_check_steps_per_byte);
+    return check_archive(path, m_family.data_folder(), m_limit, m_check_steps_per_byte, passphrase);
 }
 
 CheckedBackup BackupStore::check_archive(const QString& path, const QString& work_folder,
-                                         qint64 size_limit, qint64 check_steps_per_byte)
+                                         qint64 size_limit, qint64 check_steps_per_byte,
+                                         const encrypted_archive::Passphrase* passphrase)
 {
     if (!QFileInfo::exists(path))
         throw ValidationError(NO_SUCH_BACKUP);
+    if (!encrypted_archive::needs_passphrase(path))
+        return check_zip(path, work_folder, size_limit, check_steps_per_byte);
+    if (!passphrase)
+        throw ValidationError(PASSPHRASE_NEEDED);
+    // The archive inside holds a database of at most `size_limit`, with little besides.
+    const qint64 encrypted_size = QFileInfo(path).size();
+    if (encrypted_size > size_limit + size_limit / 1024 + MANIFEST_LIMIT + BLOCK)
+        throw ValidationError(TOO_LARGE_TO_RESTORE);
+    std::error_code unknown;
+    const auto space =
+        std::filesystem::space(std::filesystem::path(work_folder.toStdU16String()), unknown);
+    if (!unknown && space.available < std::uintmax_t(encrypted_size))
+        throw ValidationError(NO_SPACE_TO_CHECK);
+    // The decrypted archive lives only in this private folder, removed however the check ends.
+    const auto folder = working_folder(work_folder);
+    const QString plain = QDir(folder->path()).filePath(QStringLiteral("backup.zip"));
+    {
+        const progress::Span span(0, 0.4);
+        encrypted_archive::decrypt_file(path, plain, *passphrase);
+    }
+    const progress::Span span(0.4, 1);
+    CheckedBackup backup = check_zip(plain, work_folder, size_limit, check_steps_per_byte);
+    backup.mark_encrypted();
+    return backup;
+}
+
+CheckedBackup BackupStore::check_zip(const QString& path, const QString& work_folder,
+                                     qint64 size_limit, qint64 check_steps_per_byte)
+{
     ZipReader archive;
     int code = 0;
     archive.zip = zip_open(zip_file_name(path).constData(), ZIP_RDONLY, &code);
@@ -330,17 +389,19 @@ CheckedBackup BackupStore::check_archive(const QString& path, const QString& wor
     return CheckedBackup(std::move(folder), database, std::move(manifest));
 }
 
-Json BackupStore::inspect(const QString& path) const
+Json BackupStore::inspect(const QString& path,
+                          const encrypted_archive::Passphrase* passphrase) const
 {
-    return checked(path).manifest();
+    return checked(path, passphrase).manifest();
 }
 
-QString BackupStore::restore(const QString& path) const
+QString BackupStore::restore(const QString& path,
+                             const encrypted_archive::Passphrase* passphrase) const
 {
     // The check and the safety copy each take about as long as the copy back.
     const CheckedBackup backup = [&] {
         const progress::Span span(0, 0.35);
-        return checked(path);
+        return checked(path, passphrase);
     }();
     backup_check::prepare_for_restore(backup.database_path());
     make_private_folder(m_safety_backups);

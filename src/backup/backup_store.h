@@ -7,6 +7,7 @@
 #include <SQLiteCpp/Backup.h>
 
 #include "backup/archive_file.h"
+#include "backup/encrypted_archive.h"
 #include "common/json.h"
 #include "store/family_store.h"
 
@@ -24,6 +25,8 @@ public:
     const QString& database_path() const { return m_database; }
     // The manifest's keys plus `members` and `documents`.
     const Json& manifest() const { return m_manifest; }
+    // Adds "encrypted": "yes" to the facts: the archive came out of an encrypted file.
+    void mark_encrypted() { m_manifest["encrypted"] = "yes"; }
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -58,6 +61,8 @@ public:
     const FamilyStore& family() const { return m_family; }
     const QString& safety_backups() const { return m_safety_backups; }
     const QString& history_path() const { return m_history; }
+    // The key derivation's cost for new encrypted backups; tests make it small.
+    void set_kdf(encrypted_archive::KdfSettings kdf) { m_kdf = kdf; }
 
     // Entries newest first; empty when the file is missing or unreadable.
     Json history() const;
@@ -67,31 +72,43 @@ public:
     // folder.
     static void remove_leftovers(const QString& data_folder);
     // Records one entry, best effort: a backup never fails because of its history.
-    void remember(const QString& path, const QString& kind) const;
+    void remember(const QString& path, const QString& kind, bool encrypted = false) const;
     // SHA-256 of a file in lower-case hex, streamed in BLOCK-sized reads.
     static QString digest(const QString& path);
 
     // Writes a new archive at `destination` (never over an existing file); returns its
-    // absolute path.
-    QString create(const QString& destination, const QString& kind = MANUAL_BACKUP) const;
+    // absolute path. With a passphrase the archive is encrypted on its way to the destination
+    // (a ".tbackup" name): the plain archive exists only in a private working folder.
+    QString create(const QString& destination, const QString& kind = MANUAL_BACKUP,
+                   const encrypted_archive::Passphrase* passphrase = nullptr) const;
     // Runs every check; throws ValidationError with the user's sentence on the first failure.
-    CheckedBackup checked(const QString& path) const;
+    // An encrypted backup needs its passphrase; it is decrypted into a private working folder
+    // that goes with the check.
+    CheckedBackup checked(const QString& path,
+                          const encrypted_archive::Passphrase* passphrase = nullptr) const;
     // The same check with nothing but the archive: no family records, no data folder. The
     // working copy goes to a private folder inside `work_folder`.
     static CheckedBackup check_archive(const QString& path, const QString& work_folder,
                                        qint64 size_limit = LIMIT,
-                                       qint64 check_steps_per_byte = CHECK_STEPS_PER_BYTE);
-    Json inspect(const QString& path) const;
+                                       qint64 check_steps_per_byte = CHECK_STEPS_PER_BYTE,
+                                       const encrypted_archive::Passphrase* passphrase = nullptr);
+    Json inspect(const QString& path,
+                 const encrypted_archive::Passphrase* passphrase = nullptr) const;
     // Checks, makes a safety backup, then replaces the live contents inside SQLite in one
     // transaction; returns the safety backup's path. A failure after the safety backup names it.
-    QString restore(const QString& path) const;
+    QString restore(const QString& path,
+                    const encrypted_archive::Passphrase* passphrase = nullptr) const;
 
 private:
+    static CheckedBackup check_zip(const QString& path, const QString& work_folder,
+                                   qint64 size_limit, qint64 check_steps_per_byte);
+
     FamilyStore m_family;
     qint64 m_limit;
     qint64 m_check_steps_per_byte;
     QString m_safety_backups;
     QString m_history;
+    encrypted_archive::KdfSettings m_kdf;
 };
 
 // Copies every page of `source`'s main database into `destination` in one step, so the

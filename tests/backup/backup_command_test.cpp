@@ -116,6 +116,11 @@ TEST_F(BackupCommandTest, UnknownOptionsAndStrayArgumentsAreRefused)
         {"--check-backup", archive, "--kind", "Nightly"},
         {"--backup", archive, "--check-backup", archive},
         {"--restore", archive, "--yes", "--yes", "extra"},
+        {"--backup", archive, "--encrypt", "--passphrase", "a secret on the command line"},
+        {"--check-backup", archive, "--password=secret"},
+        {"--check-backup", archive, "--encrypt"},
+        {"--backup", archive, "--passphrase-file", temp_path("pass")},
+        {"--backup", archive, "--encrypt", "--passphrase-file"},
     };
     for (const QStringList& arguments : cases) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
@@ -216,3 +221,52 @@ TEST_F(BackupCommandTest, AFullStandardOutputFails)
     EXPECT_TRUE(full.err.contains("could not write")) << full.err.toStdString();
 }
 #endif
+
+// Encrypted backups from a script: the passphrase comes from a file, never from the command
+// line, and without a file or a terminal the command stops before doing anything.
+TEST_F(BackupCommandTest, EncryptedBackupWithAPassphraseFile)
+{
+    FamilyStore().save({{"name", "Ada"}});
+    const QString pass = temp_path("pass");
+    write_bytes(pass, "correct horse battery\n");
+    const QString wrong = temp_path("wrong");
+    write_bytes(wrong, "correct horse battery staple\r\n");
+    const QString archive = temp_path("nightly.tbackup");
+
+    const Outcome unasked = run({"--backup", archive, "--encrypt"});
+    EXPECT_EQ(unasked.status, 2);
+    EXPECT_TRUE(unasked.err.contains("--passphrase-file FILE")) << unasked.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(archive));
+
+    const Outcome made = run({"--backup", archive, "--encrypt", "--passphrase-file", pass});
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+    EXPECT_TRUE(read_bytes(archive).startsWith("TBKCRYPT"));
+
+    const Outcome checked = run({"--check-backup", archive, "--passphrase-file", pass});
+    EXPECT_EQ(checked.status, 0) << checked.err.toStdString();
+    EXPECT_TRUE(checked.out.contains("\nmembers: 1\n")) << checked.out.toStdString();
+    EXPECT_TRUE(checked.out.contains("\nencrypted: yes\n")) << checked.out.toStdString();
+
+    const Outcome no_file = run({"--check-backup", archive});
+    EXPECT_EQ(no_file.status, 2);
+    EXPECT_TRUE(no_file.err.contains("this backup is encrypted")) << no_file.err.toStdString();
+
+    FamilyStore().save({{"name", "Later"}});
+    const Outcome refused = run({"--restore", archive, "--yes", "--passphrase-file", wrong});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err.trimmed(),
+              "The passphrase does not open this backup. Please check it and try again.");
+    EXPECT_EQ(FamilyStore().members().size(), 2u);
+
+    const Outcome restored = run({"--restore", archive, "--yes", "--passphrase-file", pass});
+    EXPECT_EQ(restored.status, 0) << restored.err.toStdString();
+    EXPECT_EQ(FamilyStore().members().size(), 1u);
+    // Nothing decrypted stays in the data folder.
+    EXPECT_EQ(QDir(data_folder()).entryList({".backup-*"}, QDir::AllEntries | QDir::Hidden),
+              QStringList());
+
+    const Outcome on_line = run({"--check-backup", archive, "--passphrase", "secret"});
+    EXPECT_EQ(on_line.status, 2);
+    EXPECT_TRUE(on_line.err.contains("never taken from the command line"))
+        << on_line.err.toStdString();
+}

@@ -1,6 +1,9 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -19,6 +22,7 @@
 #include "store/preferences_store.h"
 #include "support/accessibility_check.h"
 #include "support/test_support.h"
+#include "support/waits.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/message_boxes.h"
 
@@ -352,3 +356,92 @@ TEST_F(BackupPageTest, FailedOperationIsShownUnderItsTitle)
 }
 
 } // namespace
+
+// A protected backup: refused under ten characters before anything is chosen, saved as
+// .tbackup with the fields emptied, marked in the history, and restored after the prompt has
+// taken the passphrase (a wrong one is refused with its sentence and no question).
+TEST_F(BackupPageTest, EncryptedBackupIsMadeAndRestoredWithItsPassphrase)
+{
+    open_page();
+    auto* protect = page->findChild<QCheckBox*>("protectBackup");
+    auto* first = page->findChild<QLineEdit*>("newPassphrase");
+    auto* repeat = page->findChild<QLineEdit*>("repeatPassphrase");
+    ASSERT_TRUE(protect && first && repeat);
+    EXPECT_FALSE(protect->isChecked());
+    EXPECT_FALSE(first->isVisible());
+    protect->setFocus();
+    QTest::keyClick(protect, Qt::Key_Space);
+    ASSERT_TRUE(first->isVisible());
+    EXPECT_TRUE(page->findChild<QLabel*>("cannotRecover")->isVisible());
+    EXPECT_TRUE(unnamed_controls(page.get()).empty());
+
+    QTest::keyClicks(first, "too short");
+    QTest::keyClicks(repeat, "too short");
+    {
+        FileDialogScript chooser;
+        MessageBoxScript boxes;
+        page->create();
+        EXPECT_TRUE(chooser.proposed.empty()) << "a chooser came before the refusal";
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].kind, Kind::Warning);
+        EXPECT_EQ(boxes.shown[0].text, "Please choose a passphrase of at least 10 characters.");
+    }
+    first->clear();
+    repeat->clear();
+    QTest::keyClicks(first, "correct horse battery");
+    EXPECT_EQ(page->findChild<QLabel*>("passphraseStrength")->text(), "Strong passphrase.");
+    QTest::keyClicks(repeat, "correct horse battery");
+    // Shown, the entries keep an undo history; it must not keep the passphrase either.
+    QTest::keyClick(page->findChild<QCheckBox*>("showNewPassphrase"), Qt::Key_Space);
+    ASSERT_EQ(first->echoMode(), QLineEdit::Normal);
+
+    const QString path = out("mine.tbackup");
+    FileDialogScript chooser({path, path, path});
+    MessageBoxScript boxes({true});
+    press("createBackup", 1);
+    ASSERT_EQ(chooser.proposed.size(), 1u);
+    EXPECT_TRUE(chooser.proposed[0].endsWith(".tbackup")) << chooser.proposed[0].toStdString();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, "Backup saved");
+    QFile made(path);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_EQ(made.read(8), "TBKCRYPT");
+    EXPECT_TRUE(first->text().isEmpty() && repeat->text().isEmpty()) << "passphrase kept";
+    EXPECT_FALSE(first->isUndoAvailable() || repeat->isUndoAvailable()) << "undo brings it back";
+    EXPECT_TRUE(history().endsWith("   Manual backup (encrypted)\n" + path))
+        << history().toStdString();
+
+    family->save(person("Later"));
+    const auto type_into_prompt = [](const char* text) {
+        return [text](QWidget* prompt) {
+            auto* entry = prompt->findChild<QLineEdit*>("backupPassphrase");
+            auto* show = prompt->findChild<QCheckBox*>("showPassphrase");
+            ASSERT_TRUE(entry && show);
+            EXPECT_TRUE(unnamed_controls(prompt).empty());
+            EXPECT_EQ(entry->echoMode(), QLineEdit::Password);
+            QTest::keyClick(show, Qt::Key_Space);
+            EXPECT_EQ(entry->echoMode(), QLineEdit::Normal);
+            QTest::keyClicks(entry, text);
+            QTest::keyClick(entry, Qt::Key_Return);
+        };
+    };
+    {
+        WhenModal prompt(type_into_prompt("not the passphrase"));
+        press("restoreBackup", 2);
+    }
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].title, "Checking backup");
+    EXPECT_EQ(boxes.shown[1].text,
+              "The passphrase does not open this backup. Please check it and try again.");
+    EXPECT_EQ(member_names(), QStringList({"Ada", "Grace", "Later"}));
+    {
+        WhenModal prompt(type_into_prompt("correct horse battery"));
+        press("restoreBackup", 4);
+    }
+    ASSERT_EQ(boxes.shown.size(), 4u);
+    EXPECT_EQ(boxes.shown[2].kind, Kind::Question);
+    EXPECT_TRUE(boxes.shown[2].text.contains("Imported documents: 0\nEncrypted: yes\n\n"))
+        << boxes.shown[2].text.toStdString();
+    EXPECT_EQ(boxes.shown[3].title, "Backup restored");
+    EXPECT_EQ(member_names(), QStringList({"Ada", "Grace"}));
+}

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "common/errors.h"
 #include "common/text.h"
 #include "settings/login_preference.h"
 #include "store/preferences_store.h"
@@ -27,6 +28,8 @@ const QString CREATING = QStringLiteral("Creating backup");
 const QString CHECKING = QStringLiteral("Checking backup");
 const QString RESTORING = QStringLiteral("Restoring backup");
 const QString FILE_TYPE = QStringLiteral("Tillbrook backup (*.zip)");
+const QString ENCRYPTED_FILE_TYPE = QStringLiteral("Encrypted Tillbrook backup (*.tbackup)");
+const QString ANY_BACKUP_TYPE = QStringLiteral("Tillbrook backup (*.zip *.tbackup)");
 constexpr int HISTORY_SHOWN = 6;
 constexpr int HISTORY_LINES = 7;
 
@@ -102,7 +105,10 @@ QString history_text(const Json& entries)
             break;
         const QString path = text_field(entry, "path");
         QString block = shown_moment(text_field(entry, "date")) + QStringLiteral("   ") +
-                        text_field(entry, "kind") + u'\n' + QDir::toNativeSeparators(path);
+                        text_field(entry, "kind") +
+                        (entry.value("encrypted", Json()) == true ? QStringLiteral(" (encrypted)")
+                                                                  : QString()) +
+                        u'\n' + QDir::toNativeSeparators(path);
         if (path.isEmpty() || !QFileInfo::exists(path))
             block += QStringLiteral(" — file not found");
         blocks << block;
@@ -175,6 +181,8 @@ BackupPage::BackupPage(const SectionContext& context, QWidget* parent)
          QStringLiteral("3. Tillbrook creates a dated ZIP file."),
          QStringLiteral("4. Keep this file somewhere safe. There is no need to open or edit it.")},
         content);
+    m_passphrase_fields = new PassphraseFields(create_card);
+    create_card->column()->addWidget(m_passphrase_fields);
     auto* create_button =
         card_button(QStringLiteral("Create Backup"), style::role::ADD_BUTTON, create_card);
     create_button->setObjectName(QStringLiteral("createBackup"));
@@ -269,15 +277,31 @@ void BackupPage::create()
 {
     if (!m_store)
         return;
+    const bool encrypted = m_passphrase_fields->protect();
+    if (encrypted) {
+        try {
+            m_passphrase_fields->check();
+        } catch (const ValidationError& refused) {
+            boxes::show_warning(this, CREATING, qs(refused.what()));
+            return;
+        }
+    }
+    const QString suffix = encrypted ? QStringLiteral("tbackup") : QStringLiteral("zip");
     const QString proposed =
-        QStringLiteral("Tillbrook_Backup_%1.zip")
-            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
-    const QString path = files::choose_to_save(this, QStringLiteral("Save Tillbrook backup"),
-                                               proposed, FILE_TYPE, QStringLiteral("zip"));
+        QStringLiteral("Tillbrook_Backup_%1.%2")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")),
+                 suffix);
+    const QString path =
+        files::choose_to_save(this, QStringLiteral("Save Tillbrook backup"), proposed,
+                              encrypted ? ENCRYPTED_FILE_TYPE : FILE_TYPE, suffix);
     if (path.isEmpty())
         return;
+    const SharedPassphrase passphrase = encrypted ? m_passphrase_fields->take() : nullptr;
     work(
-        CREATING, [store = *m_store, path] { return store.create(path); },
+        CREATING,
+        [store = *m_store, path, passphrase] {
+            return store.create(path, BackupStore::MANUAL_BACKUP, passphrase.get());
+        },
         [this](const QString& saved) {
             boxes::show_info(this, QStringLiteral("Backup saved"),
                              QStringLiteral("Your backup is saved:\n") +
@@ -290,24 +314,36 @@ void BackupPage::choose_restore()
     if (!m_store)
         return;
     const QString path =
-        files::choose_to_open(this, QStringLiteral("Choose a Tillbrook backup"), FILE_TYPE);
+        files::choose_to_open(this, QStringLiteral("Choose a Tillbrook backup"), ANY_BACKUP_TYPE);
     if (path.isEmpty())
         return;
+    bool encrypted = false;
+    if (!boxes::report_errors(this, CHECKING,
+                              [&] { encrypted = encrypted_archive::needs_passphrase(path); }))
+        return;
+    // The key is derived on the worker, behind the progress window.
+    const SharedPassphrase passphrase = encrypted ? ask_backup_passphrase(this) : nullptr;
+    if (encrypted && !passphrase)
+        return;
     work(
-        CHECKING, [store = *m_store, path] { return store.inspect(path); },
-        [this, path](const Json& manifest) {
-            if (boxes::ask_yes_no(this, QStringLiteral("Restore this backup?"),
-                                  restore_question(manifest), false))
-                restore(path);
+        CHECKING,
+        [store = *m_store, path, passphrase] { return store.inspect(path, passphrase.get()); },
+        [this, path, passphrase](const Json& manifest) {
+            QString question = restore_question(manifest);
+            if (manifest.contains("encrypted"))
+                question.insert(question.indexOf(QStringLiteral("\n\n")),
+                                QStringLiteral("\nEncrypted: yes"));
+            if (boxes::ask_yes_no(this, QStringLiteral("Restore this backup?"), question, false))
+                restore(path, passphrase);
         });
 }
 
-void BackupPage::restore(const QString& path)
+void BackupPage::restore(const QString& path, const SharedPassphrase& passphrase)
 {
     work(
         RESTORING,
-        [store = *m_store, path] {
-            Restored restored{store.restore(path), std::nullopt};
+        [store = *m_store, path, passphrase] {
+            Restored restored{store.restore(path, passphrase.get()), std::nullopt};
             try {
                 restored.preferences = PreferencesStore(store.family()).load();
             } catch (const std::exception&) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "backup/backup_store.h"
+#include "backup/ui/passphrase_widgets.h"
 #include "settings/login_preference.h"
 #include "widgets/progress_window.h"
 #include "widgets/section_page.h"
@@ -61,10 +62,11 @@ Q_SIGNALS:
 private:
     void end_progress();
     void show_failure(const QString& title, const QString& error);
-    void restore(const QString& path);
+    void restore(const QString& path, const SharedPassphrase& passphrase = nullptr);
 
     std::optional<BackupStore> m_store;
     QTextEdit* m_history = nullptr;
+    PassphraseFields* m_passphrase_fields = nullptr;
     QPointer<ProgressWindow> m_progress;
     LoginStart m_login_start;
 };
