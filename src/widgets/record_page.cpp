@@ -276,7 +276,7 @@ void RecordListPage::add_below_table(QWidget* widget, int stretch)
         m_list_split->setStretchFactor(0, 2);
         // However the line is moved, a few rows stay in sight.
         m_table->setMinimumHeight(m_table->horizontalHeader()->sizeHint().height() +
-                                  3 * m_table->verticalHeader()->defaultSectionSize() +
+                                  2 * m_table->verticalHeader()->defaultSectionSize() +
                                   2 * m_table->frameWidth());
     }
     m_list_split->addWidget(widget);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 #include "common/text.h"
 #include "widgets/style.h"
@@ -209,12 +210,15 @@ void RecordTable::fit_columns()
     const int padding = cell_padding(this);
     const int count = static_cast<int>(m_columns.size());
     m_fitted.assign(m_columns.size(), 0);
+    m_headings.assign(m_columns.size(), 0);
     for (int column = 0; column < count; ++column) {
-        const RecordColumn& spec = m_columns[static_cast<size_t>(column)];
+        const auto at = static_cast<size_t>(column);
+        const RecordColumn& spec = m_columns[at];
         // The heading is never cut: its own size hint holds the bold font and the padding.
-        const int least = std::max(spec.width, header->sectionSizeHint(column));
+        m_headings[at] = header->sectionSizeHint(column);
+        const int least = std::max(spec.width, m_headings[at]);
         if (column == m_rest) {
-            m_fitted[static_cast<size_t>(column)] = least;
+            m_fitted[at] = least;
             continue;
         }
         const int limit = spec.fit == ColumnFit::Whole ? std::numeric_limits<int>::max()
@@ -225,24 +229,43 @@ void RecordTable::fit_columns()
             if (column < cells.size())
                 widest = std::max(widest, metrics.horizontalAdvance(cells[column]) + padding);
         }
-        m_fitted[static_cast<size_t>(column)] = std::max(least, std::min(widest, limit));
+        m_fitted[at] = std::max(least, std::min(widest, limit));
     }
-    for (int column = 0; column < count; ++column)
-        if (column != m_rest)
-            header->resizeSection(column, m_fitted[static_cast<size_t>(column)]);
-    fit_rest_column();
+    share_width();
 }
 
-void RecordTable::fit_rest_column()
+void RecordTable::share_width()
 {
     if (m_rest < 0)
         return;
-    int others = 0;
-    for (size_t column = 0; column < m_fitted.size(); ++column)
-        if (static_cast<int>(column) != m_rest)
-            others += m_fitted[column];
-    const int least = m_fitted[static_cast<size_t>(m_rest)];
-    horizontalHeader()->resizeSection(m_rest, std::max(least, viewport()->width() - others));
+    const auto rest = static_cast<size_t>(m_rest);
+    std::vector<int> widths = m_fitted;
+    // Where the table is too narrow, the rest column and then the text columns give back
+    // what they have beyond their headings; dates, times and phones never do.
+    int excess = std::accumulate(widths.begin(), widths.end(), 0) - viewport()->width();
+    const int rest_gives = std::min(std::max(excess, 0), widths[rest] - m_headings[rest]);
+    widths[rest] -= rest_gives;
+    excess -= rest_gives;
+    int spare = 0;
+    for (size_t column = 0; column < widths.size(); ++column)
+        if (column != rest && m_columns[column].fit == ColumnFit::Text)
+            spare += widths[column] - m_headings[column];
+    if (excess > 0 && spare > 0) {
+        const int take = std::min(excess, spare);
+        int taken = 0;
+        for (size_t column = 0; column < widths.size(); ++column)
+            if (column != rest && m_columns[column].fit == ColumnFit::Text) {
+                const int share = static_cast<int>(
+                    static_cast<qint64>(widths[column] - m_headings[column]) * take / spare);
+                widths[column] -= share;
+                taken += share;
+            }
+        excess -= taken;
+    }
+    // What is left over goes to the rest column.
+    widths[rest] += std::max(0, -excess);
+    for (size_t column = 0; column < widths.size(); ++column)
+        horizontalHeader()->resizeSection(static_cast<int>(column), widths[column]);
 }
 
 void RecordTable::set_rows(std::vector<RecordRow> rows)
@@ -285,7 +308,7 @@ void RecordTable::show_empty_line()
 void RecordTable::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
-    fit_rest_column();
+    share_width();
     show_empty_line();
 }
 

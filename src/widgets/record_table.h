@@ -141,13 +141,14 @@ private:
     void show_empty_line();
     // Fonts and row height for the current text size.
     void apply_text_size();
-    // Widths for the current font and rows; the rest column for the current table width.
+    // Widths for the current font and rows, then shared out over the table's width.
     void fit_columns();
-    void fit_rest_column();
+    void share_width();
     QPoint keyboard_menu_point() const;
 
     std::vector<RecordColumn> m_columns;
-    std::vector<int> m_fitted; // widths of the columns other than the rest column
+    std::vector<int> m_fitted;   // the widths the text asks for
+    std::vector<int> m_headings; // the widths the headings need
     int m_rest = 0;            // the rest column
     int m_row_height;
     QAction* m_copy_row;

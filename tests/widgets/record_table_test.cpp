@@ -345,7 +345,7 @@ namespace {
 // Room beside a cell's text: the sheet's 8-pixel padding on each side and the style's margins.
 constexpr int CELL_ROOM = 16 + 6;
 // Room beside a heading's text: the sheet's 3-pixel padding on each side and the margins.
-constexpr int HEADING_ROOM = 6 + 6;
+constexpr int HEADING_ROOM = 6 + 4;
 
 const std::array<RecordColumn, 4> FITTED = {{
     {"date", "Date", 100, ColumnFit::Whole},

@@ -31,7 +31,7 @@ const QColor LINE_COLOURS[]{QColor(0x2F, 0x6F, 0x7E), QColor(0x8A, 0x4F, 0x7D)};
 // The height of the plot itself that lets a week of readings be told apart, and the least it
 // may shrink to where the window is small.
 constexpr int LEAST_PLOT_HEIGHT = 240;
-constexpr int SMALLEST_PLOT_HEIGHT = 120;
+constexpr int SMALLEST_PLOT_HEIGHT = 60;
 
 qreal msecs(const QDateTime& at)
 {
@@ -59,7 +59,7 @@ TrendChart::TrendChart(QWidget* parent) : QWidget(parent)
     m_view = new QChartView(m_chart, this);
     m_view->setObjectName(QStringLiteral("trendChartView"));
     m_view->setRenderHint(QPainter::Antialiasing);
-    m_view->setMinimumHeight(SMALLEST_PLOT_HEIGHT + 110);
+    m_view->setMinimumHeight(SMALLEST_PLOT_HEIGHT + 100);
     m_view->setFocusPolicy(Qt::StrongFocus);
     m_view->setAccessibleName(QStringLiteral("Readings over time"));
     m_view->installEventFilter(this);
