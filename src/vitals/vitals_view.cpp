@@ -1,5 +1,6 @@
 #include "vitals/vitals_view.h"
 
+#include <QLocale>
 #include <QSet>
 #include <QTime>
 
@@ -213,4 +214,101 @@ std::optional<Trend> trend_of(const Json& records, const QString& member_id, con
         }
     }
     return trend;
+}
+
+QString trend_number(double value)
+{
+    return QString::number(value, 'f', value >= 100 || value == std::round(value) ? 0 : 1);
+}
+
+QString band_of(const Trend& trend, double value)
+{
+    for (const vitals_guidance::ChartBand& band : trend.bands)
+        if (band.low <= value && value < band.high)
+            return QString::fromUtf8(band.label);
+    for (const vitals_guidance::ChartBand& band : trend.bands)
+        if (value == band.high)
+            return QString::fromUtf8(band.label);
+    return {};
+}
+
+namespace {
+
+const QString OUTSIDE_BANDS = QStringLiteral("outside the shaded ranges");
+
+// "150/95 mmHg": every series' value at `index` (blood pressure has two) and the unit.
+QString value_text(const Trend& trend, size_t index)
+{
+    QStringList numbers;
+    for (const TrendSeries& series : trend.series)
+        if (index < series.points.size())
+            numbers << trend_number(series.points[index].value);
+    return numbers.join(u'/') + u' ' + trend.unit;
+}
+
+QString moment_text(const QDateTime& when)
+{
+    return QLocale::c().toString(when, QStringLiteral("yyyy-MM-dd hh:mm AP"));
+}
+
+QString band_words(const Trend& trend, double value)
+{
+    const QString band = band_of(trend, value);
+    return band.isEmpty() ? OUTSIDE_BANDS : band;
+}
+
+} // namespace
+
+QString trend_reading_text(const Trend& trend, size_t index)
+{
+    const std::vector<TrendPoint>& points = trend.series[0].points;
+    if (index >= points.size())
+        return {};
+    QString text = value_text(trend, index) + QStringLiteral(" on ") +
+                   moment_text(points[index].when);
+    if (!trend.bands.empty())
+        text += QStringLiteral(", ") + band_words(trend, points[index].value);
+    return text;
+}
+
+QString trend_summary(const Trend& trend, const QString& type, const QString& member)
+{
+    const std::vector<TrendPoint>& points = trend.series[0].points;
+    if (points.empty())
+        return {};
+    size_t lowest = 0;
+    size_t highest = 0;
+    for (size_t i = 1; i < points.size(); ++i) {
+        if (points[i].value < points[lowest].value)
+            lowest = i;
+        if (points[i].value >= points[highest].value)
+            highest = i;
+    }
+    // Joined rather than filled in: a type of the user's own may hold "%1".
+    QString text = type + QStringLiteral(" readings of ") +
+                   (member.isEmpty() ? QStringLiteral("this member") : member) +
+                   QStringLiteral(" from ") + points.front().when.date().toString(Qt::ISODate) +
+                   QStringLiteral(" to ") + points.back().when.date().toString(Qt::ISODate) +
+                   QStringLiteral(": ") + QString::number(points.size()) +
+                   QStringLiteral(" in all. Latest: ") +
+                   trend_reading_text(trend, points.size() - 1) + QStringLiteral(". ");
+    text += QStringLiteral("Lowest: %1 on %2. Highest: %3 on %4. ")
+                .arg(value_text(trend, lowest), moment_text(points[lowest].when),
+                     value_text(trend, highest), moment_text(points[highest].when));
+    if (trend.bands.empty())
+        return text + QStringLiteral("No adult ranges are shaded.");
+    // Each band once, in the order of the bands, then the readings in none.
+    QStringList order;
+    for (const vitals_guidance::ChartBand& band : trend.bands)
+        if (!order.contains(QString::fromUtf8(band.label)))
+            order << QString::fromUtf8(band.label);
+    order << OUTSIDE_BANDS;
+    QList<int> counts(order.size(), 0);
+    for (const TrendPoint& point : points)
+        ++counts[order.indexOf(band_words(trend, point.value))];
+    QStringList parts;
+    for (qsizetype i = 0; i < order.size(); ++i)
+        parts << QStringLiteral("%1 %2").arg(counts[i]).arg(order[i]);
+    return text + QStringLiteral("Readings by range: ") + parts.join(QStringLiteral(", ")) +
+           u'.';
 }

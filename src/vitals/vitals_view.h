@@ -65,3 +65,21 @@ struct Trend
 // when no reading can be drawn.
 std::optional<Trend> trend_of(const Json& records, const QString& member_id, const QString& type,
                               const Json& member);
+
+// A value of a trend as the chart shows it: whole numbers whole and from 100 up, else one
+// decimal.
+QString trend_number(double value);
+
+// The label of the band a value of the first series falls in (bands run from their low value
+// up to, not including, their high one; the top of a band counts when no band starts there),
+// or empty when it falls in none.
+QString band_of(const Trend& trend, double value);
+
+// The reading at `index` of the first series, as a screen reader says it: "150/95 mmHg on
+// 2026-12-14 07:55 AM, Above the usual range".
+QString trend_reading_text(const Trend& trend, size_t index);
+
+// What the chart shows, for those who cannot see it: the member, the type, the span of dates,
+// the latest reading and its band, the lowest and highest readings, and how many readings fall
+// in each band.
+QString trend_summary(const Trend& trend, const QString& type, const QString& member);

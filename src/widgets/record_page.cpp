@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -280,8 +281,22 @@ void RecordListPage::add_above_controls(QWidget* widget)
 
 void RecordListPage::add_below_table(QWidget* widget, int stretch)
 {
-    widget->setParent(m_body);
-    m_list_column->addWidget(widget, stretch);
+    if (!m_list_split) {
+        // The table and what is under it share the column; the user moves the line between.
+        m_list_split = new QSplitter(Qt::Vertical, m_body);
+        m_list_split->setObjectName(QStringLiteral("listSplitter"));
+        m_list_split->setChildrenCollapsible(false);
+        m_list_split->setHandleWidth(10);
+        m_list_column->replaceWidget(m_table, m_list_split);
+        m_list_split->addWidget(m_table);
+        m_list_split->setStretchFactor(0, 2);
+        // However the line is moved, a few rows stay in sight.
+        m_table->setMinimumHeight(m_table->horizontalHeader()->sizeHint().height() +
+                                  2 * m_table->verticalHeader()->defaultSectionSize() +
+                                  2 * m_table->frameWidth());
+    }
+    m_list_split->addWidget(widget);
+    m_list_split->setStretchFactor(m_list_split->count() - 1, stretch);
 }
 
 void RecordListPage::show_unavailable()

@@ -17,6 +17,7 @@ class QHBoxLayout;
 class QVBoxLayout;
 class QLabel;
 class QPushButton;
+class QSplitter;
 class QTextBrowser;
 
 // A piece of details text: always plain text, in the given colours (invalid: the pane's own);
@@ -120,7 +121,8 @@ protected:
     void add_above_controls(QWidget* widget);
     // Called whenever the rows shown change: new rows, a filter, a search.
     virtual void shown_rows_changed() {}
-    // Puts a widget under the table, in the list's column (a chart, a note).
+    // Puts a widget under the table, in the list's column (a chart, a note), with a line
+    // between them that the user can move.
     void add_below_table(QWidget* widget, int stretch = 0);
 
     // Raises the open editor; true when there was one.
@@ -137,6 +139,7 @@ private:
     ControlBar* m_controls = nullptr;
     QWidget* m_body;
     QVBoxLayout* m_list_column;
+    QSplitter* m_list_split = nullptr;
     RecordTable* m_table;
     DetailsPane* m_details;
     QLabel* m_count = nullptr;

@@ -1,10 +1,20 @@
 #include "widgets/record_table.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QScopedValueRollback>
+#include <QStyle>
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
 
 #include "common/text.h"
 #include "widgets/style.h"
@@ -80,41 +90,76 @@ bool RecordFilterModel::filterAcceptsRow(int source_row, const QModelIndex&) con
     return m_search.isEmpty() || row.search_text.contains(m_search);
 }
 
+namespace {
+
+// Room beside a cell's text: the sheet's 8-pixel padding on each side and the style's margin.
+int cell_padding(const QWidget* table)
+{
+    return 2 * (8 + table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1) +
+           2;
+}
+
+// A cell as one line of a copied row: tabs and line breaks would split it.
+QString copied_cell(QString text)
+{
+    for (QChar& c : text)
+        if (c == u'\t' || c == u'\n' || c == u'\r')
+            c = u' ';
+    return text;
+}
+
+} // namespace
+
 RecordTable::RecordTable(std::span<const RecordColumn> columns, int row_height, QWidget* parent)
-    : QTableView(parent), m_model(new RecordModel(columns, this)),
-      m_filter(new RecordFilterModel(this))
+    : QTableView(parent), m_columns(columns.begin(), columns.end()), m_row_height(row_height),
+      m_model(new RecordModel(columns, this)), m_filter(new RecordFilterModel(this))
 {
     m_filter->setSourceModel(m_model);
     setModel(m_filter);
     style::set_role(this, style::role::RECORD_TABLE);
-    setFont(style::font(11));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);
     setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
     setShowGrid(false);
     setAlternatingRowColors(true);
     setTabKeyNavigation(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Columns fit the table's width; the bar comes only when the text cannot fit.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
 
     // Fixed heights let the view lay out thousands of rows without measuring them.
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(static_cast<int>(row_height * style::text_scale()));
 
     QHeaderView* header = horizontalHeader();
     header->setSectionsClickable(false);
     header->setHighlightSections(false);
     header->setMinimumSectionSize(70);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setStretchLastSection(true);
-    header->setFont(style::font(11, true));
+    header->setStretchLastSection(false);
+    header->setTextElideMode(Qt::ElideRight);
     style::set_role(header, style::role::RECORD_TABLE);
-    for (size_t i = 0; i < columns.size(); ++i)
-        header->resizeSection(static_cast<int>(i), columns[i].width);
+
+    m_rest = static_cast<int>(m_columns.size()) - 1;
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].fit == ColumnFit::Rest)
+            m_rest = static_cast<int>(i);
+
+    m_copy_row = new QAction(QStringLiteral("Copy row"), this);
+    m_copy_row->setObjectName(QStringLiteral("copyRow"));
+    m_copy_row->setShortcut(QKeySequence::Copy);
+    m_copy_row->setShortcutVisibleInContextMenu(true);
+    connect(m_copy_row, &QAction::triggered, this, &RecordTable::copy_selected_row);
+    m_copy_all = new QAction(QStringLiteral("Copy all shown rows"), this);
+    m_copy_all->setObjectName(QStringLiteral("copyAllRows"));
+    connect(m_copy_all, &QAction::triggered, this, &RecordTable::copy_shown_rows);
+
+    apply_text_size();
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_changing_rows)
@@ -131,6 +176,106 @@ RecordTable::RecordTable(std::span<const RecordColumn> columns, int row_height, 
     });
 }
 
+void RecordTable::apply_text_size()
+{
+    setFont(style::font(11));
+    horizontalHeader()->setFont(style::font(11, true));
+    if (m_empty_line)
+        m_empty_line->setFont(style::font(11));
+    verticalHeader()->setDefaultSectionSize(static_cast<int>(m_row_height * style::text_scale()));
+    fit_columns();
+}
+
+bool RecordTable::event(QEvent* event)
+{
+    // A new text size comes with a new application font and style sheet; the table's own
+    // fonts follow either.
+    if (event->type() == QEvent::ApplicationFontChange)
+        apply_text_size();
+    return QTableView::event(event);
+}
+
+void RecordTable::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    // Only now is the heading polished with the sheet's padding.
+    fit_columns();
+}
+
+void RecordTable::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::StyleChange)
+        apply_text_size();
+    else if (event->type() == QEvent::FontChange)
+        fit_columns();
+}
+
+void RecordTable::fit_columns()
+{
+    QHeaderView* header = horizontalHeader();
+    const QFontMetrics metrics(font());
+    const int padding = cell_padding(this);
+    const int count = static_cast<int>(m_columns.size());
+    m_fitted.assign(m_columns.size(), 0);
+    m_headings.assign(m_columns.size(), 0);
+    for (int column = 0; column < count; ++column) {
+        const auto at = static_cast<size_t>(column);
+        const RecordColumn& spec = m_columns[at];
+        // The heading is never cut: its own size hint holds the bold font and the padding.
+        m_headings[at] = header->sectionSizeHint(column);
+        const int least = std::max(spec.width, m_headings[at]);
+        if (column == m_rest) {
+            m_fitted[at] = least;
+            continue;
+        }
+        const int limit = spec.fit == ColumnFit::Whole ? std::numeric_limits<int>::max()
+                                                       : least + least / 2;
+        int widest = 0;
+        for (int row = 0; row < m_model->rowCount() && widest < limit; ++row) {
+            const QStringList& cells = m_model->row_at(row).cells;
+            if (column < cells.size())
+                widest = std::max(widest, metrics.horizontalAdvance(cells[column]) + padding);
+        }
+        m_fitted[at] = std::max(least, std::min(widest, limit));
+    }
+    share_width();
+}
+
+void RecordTable::share_width()
+{
+    if (m_rest < 0)
+        return;
+    const auto rest = static_cast<size_t>(m_rest);
+    std::vector<int> widths = m_fitted;
+    // Where the table is too narrow, the rest column and then the text columns give back
+    // what they have beyond their headings; dates, times and phones never do.
+    int excess = std::accumulate(widths.begin(), widths.end(), 0) - viewport()->width();
+    const int rest_gives = std::min(std::max(excess, 0), widths[rest] - m_headings[rest]);
+    widths[rest] -= rest_gives;
+    excess -= rest_gives;
+    int spare = 0;
+    for (size_t column = 0; column < widths.size(); ++column)
+        if (column != rest && m_columns[column].fit == ColumnFit::Text)
+            spare += widths[column] - m_headings[column];
+    if (excess > 0 && spare > 0) {
+        const int take = std::min(excess, spare);
+        int taken = 0;
+        for (size_t column = 0; column < widths.size(); ++column)
+            if (column != rest && m_columns[column].fit == ColumnFit::Text) {
+                const int share = static_cast<int>(
+                    static_cast<qint64>(widths[column] - m_headings[column]) * take / spare);
+                widths[column] -= share;
+                taken += share;
+            }
+        excess -= taken;
+    }
+    // What is left over goes to the rest column.
+    widths[rest] += std::max(0, -excess);
+    for (size_t column = 0; column < widths.size(); ++column)
+        horizontalHeader()->resizeSection(static_cast<int>(column), widths[column]);
+}
+
 void RecordTable::set_rows(std::vector<RecordRow> rows)
 {
     const QString key = selected_key();
@@ -141,6 +286,7 @@ void RecordTable::set_rows(std::vector<RecordRow> rows)
     }
     reselect(key);
     show_empty_line();
+    fit_columns();
 }
 
 void RecordTable::set_empty_text(const QString& text)
@@ -170,6 +316,7 @@ void RecordTable::show_empty_line()
 void RecordTable::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
+    share_width();
     show_empty_line();
 }
 
@@ -237,6 +384,17 @@ void RecordTable::reselect(const QString& key)
 
 void RecordTable::keyPressEvent(QKeyEvent* event)
 {
+    if (event->matches(QKeySequence::Copy)) {
+        copy_selected_row();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Menu ||
+        (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        open_menu(keyboard_menu_point());
+        event->accept();
+        return;
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         !selected_key().isEmpty()) {
         Q_EMIT row_activated(selected_key());
@@ -244,4 +402,105 @@ void RecordTable::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+QAction* RecordTable::add_row_action(const QString& text, const QString& object_name,
+                                     std::function<void()> act)
+{
+    auto* action = new QAction(text, this);
+    action->setObjectName(object_name);
+    connect(action, &QAction::triggered, this, [act = std::move(act)] { act(); });
+    m_row_actions.push_back(action);
+    return action;
+}
+
+QPoint RecordTable::keyboard_menu_point() const
+{
+    // Under the selected row, or at the top of the list when none is.
+    const QModelIndex current = currentIndex();
+    const QRect row = current.isValid() ? visualRect(current) : QRect();
+    return row.isValid() ? QPoint(8, row.bottom()) : QPoint(8, 8);
+}
+
+QMenu* RecordTable::open_menu(const QPoint& at)
+{
+    const bool selected = !selected_key().isEmpty();
+    m_copy_row->setEnabled(selected);
+    m_copy_all->setEnabled(shown_count() > 0);
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("recordTableMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setAccessibleName(accessibleName().isEmpty() ? QStringLiteral("Row actions")
+                                                       : accessibleName());
+    style::set_role(menu, style::role::EDITING_MENU);
+    menu->addAction(m_copy_row);
+    menu->addAction(m_copy_all);
+    if (!m_row_actions.empty())
+        menu->addSeparator();
+    for (QAction* action : m_row_actions) {
+        action->setEnabled(selected);
+        menu->addAction(action);
+    }
+    menu->popup(viewport()->mapToGlobal(at));
+    // The keyboard starts on the first action that can be used.
+    for (QAction* action : menu->actions())
+        if (action->isEnabled() && !action->isSeparator()) {
+            menu->setActiveAction(action);
+            break;
+        }
+    return menu;
+}
+
+void RecordTable::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        // The menu acts on the row under the pointer.
+        // The event comes through the viewport, in its coordinates.
+        const QModelIndex under = indexAt(event->pos());
+        if (under.isValid())
+            selectionModel()->setCurrentIndex(under, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
+        open_menu(event->pos());
+    } else {
+        open_menu(keyboard_menu_point());
+    }
+    event->accept();
+}
+
+QString RecordTable::rows_text(const QList<int>& shown_rows) const
+{
+    QStringList lines;
+    QStringList headings;
+    for (const RecordColumn& column : m_columns)
+        headings << QString::fromUtf8(column.label);
+    lines << headings.join(u'\t');
+    for (int row : shown_rows) {
+        const QStringList& cells =
+            m_model->row_at(m_filter->mapToSource(m_filter->index(row, 0)).row()).cells;
+        QStringList line;
+        for (size_t column = 0; column < m_columns.size(); ++column)
+            line << copied_cell(static_cast<qsizetype>(column) < cells.size()
+                                    ? cells[static_cast<qsizetype>(column)]
+                                    : QString());
+        lines << line.join(u'\t');
+    }
+    return lines.join(u'\n') + u'\n';
+}
+
+void RecordTable::copy_selected_row() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows << index.row();
+    if (!rows.isEmpty())
+        QApplication::clipboard()->setText(rows_text(rows));
+}
+
+void RecordTable::copy_shown_rows() const
+{
+    QList<int> rows;
+    for (int row = 0; row < m_filter->rowCount(); ++row)
+        rows << row;
+    if (!rows.isEmpty())
+        QApplication::clipboard()->setText(rows_text(rows));
 }

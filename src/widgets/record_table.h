@@ -6,17 +6,28 @@
 #include <QStringList>
 #include <QTableView>
 
-class QLabel;
-
+#include <functional>
 #include <span>
 #include <vector>
 
-// A column of a record table: its key, heading and starting width in pixels.
+class QAction;
+class QLabel;
+class QMenu;
+
+// How a column takes its width from its text. A whole column never cuts its values (dates,
+// times, phones); a text column fits its values up to half again its least width; the rest
+// column takes what is left of the table and cuts long values at their end. A table without
+// a rest column gives the rest to its last column.
+enum class ColumnFit { Text, Whole, Rest };
+
+// A column of a record table: its key, heading, least width in pixels at the standard text
+// size, and how it fits its text. No column is ever narrower than its heading.
 struct RecordColumn
 {
     const char* key;
     const char* label;
     int width;
+    ColumnFit fit = ColumnFit::Text;
 };
 
 // One row: its identity (kept across refreshes and filtering), the cells in column order,
@@ -76,12 +87,24 @@ private:
 
 // The single-selection table of the list sections: headings only, fixed row height, no
 // sorting. The selection follows the row's key through refreshes and filtering, and is
-// cleared when the row is no longer shown.
+// cleared when the row is no longer shown. Its columns are as wide as the current font needs.
+// Right-click, Shift+F10 or the Menu key open its menu: copying the row or every shown row,
+// then the section's own actions on the selected row; Ctrl+C copies the selected row.
 class RecordTable : public QTableView
 {
     Q_OBJECT
 public:
     RecordTable(std::span<const RecordColumn> columns, int row_height, QWidget* parent = nullptr);
+
+    // Adds an action on the selected row to the table's menu ("Edit…", "Delete…").
+    QAction* add_row_action(const QString& text, const QString& object_name,
+                            std::function<void()> act);
+    // Opens the menu at a point of the viewport; it closes itself when done.
+    QMenu* open_menu(const QPoint& at);
+    // The heading line and these shown rows (top row 0), tab-separated, one line each.
+    QString rows_text(const QList<int>& shown_rows) const;
+    void copy_selected_row() const;
+    void copy_shown_rows() const;
 
     // Replaces the rows, keeping the selected key when it is still shown.
     void set_rows(std::vector<RecordRow> rows);
@@ -96,6 +119,7 @@ public:
     // Keys of the rows shown, top to bottom.
     QStringList shown_keys() const;
     const RecordModel* records() const { return m_model; }
+    const std::vector<RecordColumn>& columns() const { return m_columns; }
     // The line shown in the table's area while it has no records at all.
     void set_empty_text(const QString& text);
 
@@ -108,11 +132,29 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void reselect(const QString& key);
     void show_empty_line();
+    // Fonts and row height for the current text size.
+    void apply_text_size();
+    // Widths for the current font and rows, then shared out over the table's width.
+    void fit_columns();
+    void share_width();
+    QPoint keyboard_menu_point() const;
 
+    std::vector<RecordColumn> m_columns;
+    std::vector<int> m_fitted;   // the widths the text asks for
+    std::vector<int> m_headings; // the widths the headings need
+    int m_rest = 0;            // the rest column
+    int m_row_height;
+    QAction* m_copy_row;
+    QAction* m_copy_all;
+    std::vector<QAction*> m_row_actions;
     RecordModel* m_model;
     RecordFilterModel* m_filter;
     QLabel* m_empty_line = nullptr;

@@ -1,7 +1,12 @@
 // The profile wizard's care and support page, staying on a page while storing fails,
 // and the medications it carries through to the saved member without a page.
 
+#include <QScopeGuard>
+
+#include <algorithm>
+
 #include "profiles/wizard_care_fixture.h"
+#include "widgets/style.h"
 
 // ---- Care and support (page 5) ----------------------------------------------------------
 
@@ -77,10 +82,10 @@ TEST_F(WizardCareTest, CareChecksStoreYesOrEmptyTextAndNotesAreKept)
 
     // The wrapping text beside a box ticks it too.
     auto* walker = in_body<QCheckBox>(QStringLiteral("care_walkerField"));
-    auto* walker_text = walker->parentWidget()->findChild<QLabel*>();
+    auto* walker_text = walker->findChild<QLabel*>();
     ASSERT_NE(walker_text, nullptr);
     EXPECT_EQ(walker_text->text(), QStringLiteral("Uses walker"));
-    QTest::mouseClick(walker_text, Qt::LeftButton);
+    QTest::mouseClick(walker, Qt::LeftButton, {}, walker_text->geometry().center());
     EXPECT_TRUE(walker->isChecked());
     EXPECT_EQ(wizard->draft()->care_support()->value("walker"), QStringLiteral("Yes"));
 }
@@ -237,4 +242,46 @@ TEST_F(WizardCareTest, PharmacyDetailsAreSavedWithThePhoneFormatted)
         EXPECT_EQ(saved[0]["pharmacy_location"], "King St");
         EXPECT_EQ(saved[0]["pharmacy_phone"], c.stored);
     }
+}
+
+// At Extra Large text the care needs wrap onto more lines instead of losing their ends, and
+// each stays one check box: one Tab stop, ticked by Space or a click on its text, named by it.
+TEST_F(WizardCareTest, CareNeedsWrapWholeAndStayOneControlEach)
+{
+    style::set_text_scale(1.3);
+    const auto restore = qScopeGuard([] { style::set_text_scale(1.0); });
+    start_new();
+    wizard->show_support_page();
+    settle();
+    QList<QCheckBox*> boxes;
+    for (const FieldSpec& field : CARE_SUPPORT_FIELDS)
+        boxes << in_body<QCheckBox>(QStringLiteral("care_%1Field").arg(QLatin1String(field.key)));
+    ASSERT_FALSE(boxes.contains(nullptr));
+    int wrapped = 0;
+    for (QCheckBox* box : boxes) {
+        auto* text = box->findChild<QLabel*>();
+        ASSERT_NE(text, nullptr) << box->objectName().toStdString();
+        SCOPED_TRACE(text->text().toStdString());
+        EXPECT_EQ(box->accessibleName(), text->text());
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "every line is shown";
+        EXPECT_GE(box->height(), text->geometry().bottom() + 1);
+        EXPECT_LE(text->geometry().right(), box->width());
+        if (text->height() > 2 * QFontMetrics(text->font()).height() - 2)
+            ++wrapped;
+    }
+    EXPECT_GT(wrapped, 0) << "the longest needs wrap at this size";
+
+    // One Tab stop each, and Space ticks the one with the focus.
+    boxes[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(boxes[0], Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), boxes[1]);
+    QTest::keyClick(boxes[1], Qt::Key_Space);
+    EXPECT_TRUE(boxes[1]->isChecked());
+    // A click on the last line of a wrapped text ticks its box too.
+    QCheckBox* longest = *std::max_element(boxes.begin(), boxes.end(), [](auto* a, auto* b) {
+        return a->height() < b->height();
+    });
+    const QRect text = longest->findChild<QLabel*>()->geometry();
+    QTest::mouseClick(longest, Qt::LeftButton, {}, QPoint(text.left() + 4, text.bottom() - 3));
+    EXPECT_TRUE(longest->isChecked());
 }

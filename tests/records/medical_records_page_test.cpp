@@ -322,3 +322,19 @@ TEST_F(MedicalRecordsPageTest, LeavingTheSectionStoresTheAddDialog)
     EXPECT_EQ(p.open_window(), nullptr);
     EXPECT_EQ(MedicalRecordsStore(*family).draft()["title"], "X-ray");
 }
+
+// Tab visits the page as it reads: Home, the two cards, the member filter, the list and the
+// description beside it.
+TEST_F(MedicalRecordsPageTest, TabFollowsTheScreenFromTheCardsToTheList)
+{
+    family->save({{"name", "Ada"}});
+    MedicalRecordsPage& p = open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    QWidget* home = p.findChild<QWidget*>(QStringLiteral("homeButton"));
+    home->setFocus(Qt::TabFocusReason);
+    QStringList names;
+    for (QWidget* widget : tab_round(&p))
+        names << widget->objectName();
+    EXPECT_EQ(names, (QStringList{"documentsCard", "emergencyCard", "memberFilter", "recordTable",
+                                  "detailsText"}));
+}

@@ -1,5 +1,8 @@
+#include <QAccessible>
 #include <QApplication>
+#include <QCategoryAxis>
 #include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +16,7 @@
 #include "common/text.h"
 #include "support/list_page_fixture.h"
 #include "support/test_support.h"
+#include "support/waits.h"
 #include "vitals/ui/trend_chart.h"
 #include "vitals/ui/vitals_page.h"
 #include "vitals/vitals_store.h"
@@ -295,4 +299,116 @@ TEST_F(VitalsPageTest, PointingAtTheChartShowsTheNearestReading)
     Q_EMIT systolic->hovered(near_first, true);
     EXPECT_EQ(p.trend_chart()->pointed_value(),
               QStringLiteral("Systolic: 121 mmHg on 2026-01-01 12:00 PM"));
+}
+
+namespace {
+
+// Ada's blood pressure from Dec 10 to 15, with a spike early on Dec 14.
+void save_week_of_pressure(VitalsStore& store, qint64 member)
+{
+    const struct
+    {
+        const char* date;
+        const char* time;
+        const char* reading;
+    } readings[] = {{"2026-12-10", "08:00", "140/90"}, {"2026-12-11", "08:00", "128/84"},
+                    {"2026-12-12", "08:00", "125/82"}, {"2026-12-13", "08:00", "122/80"},
+                    {"2026-12-14", "07:55", "185/110"}, {"2026-12-15", "08:00", "118/76"}};
+    for (const auto& r : readings)
+        store.save({{"member_id", std::to_string(member)},
+                    {"date", r.date},
+                    {"time", r.time},
+                    {"type", "Blood Pressure"},
+                    {"reading", r.reading},
+                    {"unit", "mmHg"}});
+}
+
+QLineSeries* series_named(QChart* chart, const char* name)
+{
+    for (QAbstractSeries* series : chart->series())
+        if (series->name() == QLatin1String(name))
+            return qobject_cast<QLineSeries*>(series);
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(VitalsPageTest, TheChartMarksEachDayAtMidnightAndGivesThePlotRoom)
+{
+    const qint64 ada = family->save({{"name", "Ada"}, {"age_group", "Adult"}});
+    save_week_of_pressure(*store, ada);
+    VitalsPage& p = open();
+    p.resize(1366, 768);
+    p.controls()->choose_filter(1, 0);
+    p.controls()->choose_filter(p.controls()->filter_box(1)->findText("Blood Pressure"), 1);
+    QChart* chart = p.trend_chart()->chart();
+    ASSERT_TRUE(eventually([&] { return chart->plotArea().height() >= 240; },
+                           "a plot at least 240 pixels high at 1366 x 768"));
+
+    auto* axis = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->categoriesLabels(),
+              (QStringList{"Dec 10", "Dec 11", "Dec 12", "Dec 13", "Dec 14", "Dec 15"}));
+    QLineSeries* systolic = series_named(chart, "Systolic");
+    ASSERT_NE(systolic, nullptr);
+    auto x_at = [&](qreal msecs) { return chart->mapToPosition({msecs, 150}, systolic).x(); };
+    for (int day = 10; day <= 15; ++day) {
+        const QDateTime midnight(QDate(2026, 12, day), QTime(0, 0));
+        EXPECT_EQ(axis->endValue(QStringLiteral("Dec %1").arg(day)),
+                  static_cast<qreal>(midnight.toMSecsSinceEpoch()))
+            << day;
+    }
+    // The spike of Dec 14 07:55 is drawn after the Dec 14 mark and before the Dec 15 one.
+    const QPointF spike = systolic->at(4);
+    ASSERT_EQ(spike.y(), 185);
+    EXPECT_GT(x_at(spike.x()), x_at(axis->endValue("Dec 14")));
+    EXPECT_LT(x_at(spike.x()), x_at(axis->endValue("Dec 15")));
+}
+
+TEST_F(VitalsPageTest, TheChartIsReadAloudAndWalkedByKeyboard)
+{
+    const qint64 ada = family->save({{"name", "Ada"}, {"age_group", "Adult"}});
+    save_week_of_pressure(*store, ada);
+    VitalsPage& p = open();
+    p.controls()->choose_filter(1, 0);
+    p.controls()->choose_filter(p.controls()->filter_box(1)->findText("Blood Pressure"), 1);
+    QWidget* view = p.trend_chart()->view();
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(face, nullptr);
+    const QString summary = face->text(QAccessible::Description);
+    for (const char* part :
+         {"Blood Pressure readings of Ada from 2026-12-10 to 2026-12-15",
+          "Latest: 118/76 mmHg on 2026-12-15 08:00 AM, outside the shaded ranges",
+          "Lowest: 118/76 mmHg", "Highest: 185/110 mmHg on 2026-12-14 07:55 AM",
+          "1 Very high", "1 Above the usual range", "3 Slightly raised"})
+        EXPECT_TRUE(summary.contains(QLatin1String(part))) << part;
+
+    // The chart is the next Tab stop after the table.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    p.table()->setFocus();
+    QTest::keyClick(p.table(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), view);
+
+    struct Step
+    {
+        Qt::Key key;
+        int cursor;
+        const char* readout;
+    };
+    const Step steps[] = {
+        {Qt::Key_Left, 5, "Reading 6 of 6: 118/76 mmHg on 2026-12-15 08:00 AM"},
+        {Qt::Key_Left, 4, "Reading 5 of 6: 185/110 mmHg on 2026-12-14 07:55 AM, Very high"},
+        {Qt::Key_Home, 0, "Reading 1 of 6: 140/90 mmHg on 2026-12-10 08:00 AM"},
+        {Qt::Key_Left, 0, "Reading 1 of 6"},
+        {Qt::Key_Right, 1, "Reading 2 of 6: 128/84 mmHg"},
+        {Qt::Key_End, 5, "Reading 6 of 6"},
+        {Qt::Key_Right, 5, "Reading 6 of 6"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.readout);
+        QTest::keyClick(view, step.key);
+        EXPECT_EQ(p.trend_chart()->cursor(), step.cursor);
+        EXPECT_TRUE(p.trend_chart()->pointed_value().startsWith(QLatin1String(step.readout)));
+        EXPECT_TRUE(face->text(QAccessible::Name).contains(QLatin1String(step.readout)));
+    }
 }

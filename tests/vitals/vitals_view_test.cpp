@@ -165,3 +165,41 @@ TEST(VitalsView, EveryBandAgreesWithTheGuidance)
     }
     EXPECT_TRUE(vitals_guidance::chart_bands(QStringLiteral("Weight")).empty());
 }
+
+// What a screen reader hears of a chart: who and what, the span, the latest reading and its
+// band, the extremes, and the readings counted by band.
+TEST(VitalsView, TrendSummarySaysWhatTheChartShows)
+{
+    const Json records = {
+        reading("2026-12-15", "08:00", "Blood Pressure", "118/76", "mmHg"),
+        reading("2026-12-14", "07:55", "Blood Pressure", "185/110", "mmHg"),
+        reading("2026-12-12", "08:00", "Blood Pressure", "125/82", "mmHg"),
+        reading("2026-12-10", "08:00", "Blood Pressure", "140/90", "mmHg"),
+    };
+    const auto trend = trend_of(records, "1", "Blood Pressure", ADULT);
+    ASSERT_TRUE(trend.has_value());
+    EXPECT_EQ(trend_summary(*trend, "Blood Pressure", "Ada"),
+              "Blood Pressure readings of Ada from 2026-12-10 to 2026-12-15: 4 in all. Latest: "
+              "118/76 mmHg on 2026-12-15 08:00 AM, outside the shaded ranges. Lowest: 118/76 "
+              "mmHg on 2026-12-15 08:00 AM. Highest: 185/110 mmHg on 2026-12-14 07:55 AM. "
+              "Readings by range: 1 Slightly raised, 1 Above the usual range, 1 Very high, 1 "
+              "outside the shaded ranges.");
+    EXPECT_EQ(trend_reading_text(*trend, 1), "125/82 mmHg on 2026-12-12 08:00 AM, Slightly raised");
+
+    struct Case
+    {
+        double value;
+        const char* band;
+    };
+    for (const Case& c : {Case{119.9, ""}, Case{120, "Slightly raised"},
+                          Case{130, "Above the usual range"}, Case{240, "Very high"},
+                          Case{241, ""}}) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(band_of(*trend, c.value), QString::fromUtf8(c.band));
+    }
+
+    // A child's chart has no adult bands to count.
+    const auto child = trend_of(records, "1", "Blood Pressure", CHILD);
+    EXPECT_TRUE(trend_summary(*child, "Blood Pressure", "Bo").endsWith("No adult ranges are shaded."));
+    EXPECT_EQ(trend_reading_text(*child, 3), "118/76 mmHg on 2026-12-15 08:00 AM");
+}

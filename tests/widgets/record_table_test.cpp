@@ -1,5 +1,10 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
@@ -12,6 +17,7 @@
 
 #include "support/widget_test_support.h"
 
+#include "app/appearance.h"
 #include "common/text.h"
 #include "widgets/record_table.h"
 #include "widgets/style.h"
@@ -332,4 +338,209 @@ TEST_F(RecordTableTest, TheEmptyLineShowsOnlyWhileThereAreNoRecords)
 
     table.set_rows(family());
     EXPECT_FALSE(line->isVisibleTo(&table));
+}
+
+namespace {
+
+// Room beside a cell's text: the sheet's 8-pixel padding on each side and the style's margins.
+constexpr int CELL_ROOM = 16 + 6;
+// Room beside a heading's text: the sheet's 3-pixel padding on each side and the margins.
+constexpr int HEADING_ROOM = 6 + 4;
+
+const std::array<RecordColumn, 4> FITTED = {{
+    {"date", "Date", 100, ColumnFit::Whole},
+    {"member", "Family Member", 120},
+    {"phone", "Phone Number", 90, ColumnFit::Whole},
+    {"notes", "Notes", 150, ColumnFit::Rest},
+}};
+
+std::vector<RecordRow> fitted_rows()
+{
+    return {row("a", {"2026-12-31", "Ada", "(519) 555-0123 ext. 4567", "Short"}, ""),
+            row("b",
+                {"2026-01-01", "Margaret-Anne Featherstonehaugh-Whittingham", "(519) 555-0199",
+                 QString(200, u'w')},
+                "")};
+}
+
+// Which cells and headings of the table are cut: their text is wider than their column.
+QStringList cut_texts(const RecordTable& table)
+{
+    QStringList cut;
+    const QHeaderView* header = table.horizontalHeader();
+    const QFontMetrics heading(header->font());
+    const QFontMetrics cell(table.font());
+    for (int column = 0; column < static_cast<int>(table.columns().size()); ++column) {
+        const QString label = QString::fromUtf8(table.columns()[column].label);
+        if (heading.horizontalAdvance(label) + HEADING_ROOM > header->sectionSize(column))
+            cut << label;
+        if (table.columns()[column].fit != ColumnFit::Whole)
+            continue;
+        for (int r = 0; r < table.records()->rowCount(); ++r) {
+            const QString text = table.records()->row_at(r).cells.value(column);
+            if (cell.horizontalAdvance(text) + CELL_ROOM > header->sectionSize(column))
+                cut << text;
+        }
+    }
+    return cut;
+}
+
+} // namespace
+
+// Dates and phones are never cut and headings never are, at any text size; the rest column
+// takes what is left, so nothing scrolls sideways and nothing stays empty.
+TEST(RecordTableColumns, FitTheTextAtEveryTextSize)
+{
+    const double before = style::text_scale();
+    const auto restore = qScopeGuard([before] { style::set_text_scale(before); });
+    for (const double scale : {1.0, 1.15, 1.3}) {
+        SCOPED_TRACE(scale);
+        style::set_text_scale(scale);
+        RecordTable table(FITTED, 32);
+        table.set_rows(fitted_rows());
+        table.resize(900, 300);
+        table.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+        EXPECT_EQ(cut_texts(table), QStringList());
+        const QHeaderView* header = table.horizontalHeader();
+        for (int column = 0; column < 4; ++column)
+            EXPECT_GE(header->sectionSize(column), FITTED[column].width) << column;
+        // The long name is cut rather than pushing the notes away.
+        const QString long_name = table.records()->row_at(1).cells[1];
+        EXPECT_LT(header->sectionSize(1), QFontMetrics(table.font()).horizontalAdvance(long_name));
+        EXPECT_EQ(header->length(), table.viewport()->width());
+        EXPECT_FALSE(table.horizontalScrollBar()->isVisible());
+    }
+}
+
+TEST(RecordTableColumns, WidenWithTheirRowsAndWithTheTextSize)
+{
+    RecordTable table(FITTED, 32);
+    table.resize(900, 300);
+    table.show();
+    const int empty_date = table.horizontalHeader()->sectionSize(0);
+    EXPECT_EQ(empty_date, 100) << "the least width holds while there is nothing wider";
+    table.set_rows(fitted_rows());
+    const int standard_phone = table.horizontalHeader()->sectionSize(2);
+    EXPECT_GT(standard_phone, 90);
+
+    // The appearance grows the fonts of a table already on screen.
+    QWidget window;
+    install_appearance(&window, {{"font_size", "Extra Large"}});
+    EXPECT_GT(table.horizontalHeader()->sectionSize(2), standard_phone);
+    EXPECT_EQ(cut_texts(table), QStringList());
+}
+
+TEST(RecordTableColumns, TooNarrowATableScrollsSidewaysInsteadOfCutting)
+{
+    RecordTable table(FITTED, 32);
+    table.set_rows(fitted_rows());
+    table.resize(300, 300);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    EXPECT_EQ(cut_texts(table), QStringList());
+    EXPECT_TRUE(table.horizontalScrollBar()->isVisible());
+}
+
+namespace {
+
+QMenu* open_popup()
+{
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+QStringList action_texts(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+} // namespace
+
+TEST_F(RecordTableTest, CtrlCCopiesTheSelectedRowWithItsHeadings)
+{
+    show();
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(&table, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "before") << "nothing selected, nothing copied";
+
+    std::vector<RecordRow> rows = family();
+    rows[2].cells[0] = QStringLiteral("Cy\tÖz\ntürk");
+    table.set_rows(rows);
+    table.select_key("cy");
+    QTest::keyClick(&table, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "Name\tCategory\tPhone\nCy Öz türk\tPharmacy\t555 0303\n")
+        << "a tab or line break inside a cell would break the row apart";
+}
+
+TEST_F(RecordTableTest, TheMenuOpensByKeyboardAndMouseAndActsOnTheRow)
+{
+    QStringList edited;
+    table.add_row_action(QStringLiteral("Edit…"), QStringLiteral("editRowAction"),
+                         [&] { edited << table.selected_key(); });
+    show();
+    table.set_filter("", "555");
+    table.select_key("cy");
+
+    struct Opening
+    {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Opening openings[] = {
+        {"Menu key", [&] { QTest::keyClick(&table, Qt::Key_Menu); }},
+        {"Shift+F10", [&] { QTest::keyClick(&table, Qt::Key_F10, Qt::ShiftModifier); }},
+        {"context menu key event",
+         [&] {
+             QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                     table.mapToGlobal(QPoint(5, 5)));
+             QApplication::sendEvent(&table, &event);
+         }},
+    };
+    for (const Opening& opening : openings) {
+        SCOPED_TRACE(opening.name);
+        opening.open();
+        QMenu* menu = open_popup();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(action_texts(menu),
+                  (QStringList{"Copy row", "Copy all shown rows", "-", "Edit…"}));
+        EXPECT_FALSE(menu->accessibleName().isEmpty());
+        menu->close();
+    }
+
+    // Down to the second action and Return: every shown row, filtered, in the shown order.
+    QTest::keyClick(&table, Qt::Key_Menu);
+    QTest::keyClick(open_popup(), Qt::Key_Down);
+    QTest::keyClick(open_popup(), Qt::Key_Return);
+    EXPECT_EQ(open_popup(), nullptr);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "Name\tCategory\tPhone\nAda Lovelace\tDoctor\t555 0101\nCy Öztürk\tPharmacy\t555 "
+              "0303\n");
+
+    // A right-click acts on the row under the pointer.
+    const QPoint on_ada = row_rect("ada").center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, on_ada, table.viewport()->mapToGlobal(on_ada));
+    QApplication::sendEvent(table.viewport(), &click);
+    QMenu* clicked = open_popup();
+    ASSERT_NE(clicked, nullptr);
+    EXPECT_EQ(table.selected_key(), "ada");
+    clicked->setActiveAction(clicked->actions().last());
+    QTest::keyClick(clicked, Qt::Key_Return);
+    EXPECT_EQ(edited, QStringList{"ada"});
+
+    // With nothing selected only copying every shown row can be chosen.
+    table.select_key("");
+    QTest::keyClick(&table, Qt::Key_Menu);
+    QMenu* menu = open_popup();
+    ASSERT_NE(menu, nullptr);
+    QStringList enabled;
+    for (const QAction* action : menu->actions())
+        if (action->isEnabled() && !action->isSeparator())
+            enabled << action->text();
+    EXPECT_EQ(enabled, QStringList{"Copy all shown rows"});
+    EXPECT_EQ(menu->activeAction()->text(), "Copy all shown rows");
+    menu->close();
 }

@@ -12,10 +12,10 @@
 namespace {
 
 constexpr RecordColumn COLUMNS[]{
-    {"date", "Date", 100},
-    {"time", "Time", 85},
+    {"date", "Date", 100, ColumnFit::Whole},
+    {"time", "Time", 85, ColumnFit::Whole},
     {"member", "Family Member", 140},
-    {"reason", "Appointment / Reason", 190},
+    {"reason", "Appointment / Reason", 190, ColumnFit::Rest},
 };
 
 RecordPageTexts texts()
@@ -67,6 +67,8 @@ AppointmentsPage::AppointmentsPage(const SectionContext& context, QWidget* paren
             &AppointmentsPage::continue_unfinished);
     connect(details()->button(), &QPushButton::clicked, this, &AppointmentsPage::edit_selected);
     connect(table(), &RecordTable::row_activated, this, &AppointmentsPage::edit_selected);
+    table()->add_row_action(QStringLiteral("Edit…"), QStringLiteral("editRowAction"),
+                            [this] { edit_selected(); });
     refresh();
 }
 

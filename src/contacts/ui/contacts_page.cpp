@@ -10,9 +10,9 @@
 namespace {
 
 constexpr RecordColumn COLUMNS[]{
-    {"name", "Contact Name", 160},
+    {"name", "Contact Name", 160, ColumnFit::Rest},
     {"type", "Contact Type", 140},
-    {"phone", "Phone Number", 150},
+    {"phone", "Phone Number", 150, ColumnFit::Whole},
     {"member", "Family Member", 140},
 };
 

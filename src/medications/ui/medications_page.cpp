@@ -15,9 +15,11 @@
 namespace {
 
 constexpr RecordColumn COLUMNS[]{
-    {"member", "Family Member", 150},   {"name", "Medication", 185},
-    {"dose", "Strength / Dose", 125},   {"schedule", "Frequency", 145},
-    {"refill", "Next refill due", 140},
+    {"member", "Family Member", 150},
+    {"name", "Medication", 185, ColumnFit::Rest},
+    {"dose", "Strength / Dose", 125},
+    {"schedule", "Frequency", 145},
+    {"refill", "Next refill due", 140, ColumnFit::Whole},
 };
 
 const QString ALL_MEMBERS = QStringLiteral("All Family Members");
@@ -116,6 +118,8 @@ MedicationsPage::MedicationsPage(const SectionContext& context, QWidget* parent)
     connect(controls()->refresh_button(), &QPushButton::clicked, this, &MedicationsPage::refresh);
     connect(details()->button(), &QPushButton::clicked, this, &MedicationsPage::edit_selected);
     connect(table(), &RecordTable::row_activated, this, &MedicationsPage::edit_selected);
+    table()->add_row_action(QStringLiteral("Edit…"), QStringLiteral("editRowAction"),
+                            [this] { edit_selected(); });
     refresh();
 }
 

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -12,6 +11,7 @@
 #include "profiles/profile_fields.h"
 #include "widgets/form_fields.h"
 #include "widgets/style.h"
+#include "widgets/wrap_check_box.h"
 
 SupportPage::SupportPage(wizard_pages::Host& host, QWidget* parent)
     : ProfilePage(Page::Support, host, parent)
@@ -43,29 +43,16 @@ SupportPage::SupportPage(wizard_pages::Host& host, QWidget* parent)
     int position = 0;
     for (const FieldSpec& field : CARE_SUPPORT_FIELDS) {
         ObservedText* value = care->text(field.key);
-        // A check box does not wrap: the box and a wrapping label that also toggles it.
-        auto* cell = new QWidget(card);
-        auto* cell_row = new QHBoxLayout(cell);
-        cell_row->setContentsMargins(0, 0, 0, 0);
-        cell_row->setSpacing(6);
-        auto* tick = new QCheckBox(cell);
+        auto* tick = new WrapCheckBox(QString::fromUtf8(field.label), card);
         tick->setObjectName(QStringLiteral("care_%1Field").arg(QLatin1String(field.key)));
-        tick->setAccessibleName(QString::fromUtf8(field.label));
+        tick->setFont(style::font(12));
+        style::style_label(tick->label(), 12);
         tick->setChecked(value->value() == u"Yes");
         connect(tick, &QCheckBox::toggled, value,
                 [value](bool on) { value->set(on ? QStringLiteral("Yes") : QString()); });
         connect(value, &ObservedText::changed, tick,
                 [tick](const QString& text) { tick->setChecked(text == u"Yes"); });
-        auto* text = new QLabel(QString::fromUtf8(field.label), cell);
-        style::style_label(text, 12);
-        text->setWordWrap(true);
-        text->setMinimumWidth(95);
-        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        text->setBuddy(tick);
-        form::on_click(text, [tick] { tick->toggle(); });
-        cell_row->addWidget(tick, 0, Qt::AlignTop);
-        cell_row->addWidget(text, 1, Qt::AlignTop);
-        grid->addWidget(cell, position / 2, position % 2);
+        grid->addWidget(tick, position / 2, position % 2);
         if (!m_first)
             m_first = tick;
         ++position;

@@ -22,9 +22,9 @@
 namespace {
 
 constexpr RecordColumn COLUMNS[]{
-    {"date", "Date", 105},
+    {"date", "Date", 105, ColumnFit::Whole},
     {"member", "Family Member", 155},
-    {"activity", "Activity", 185},
+    {"activity", "Activity", 185, ColumnFit::Rest},
 };
 
 const QString NOTHING_SELECTED = QStringLiteral("Select an activity to see its description here.");
@@ -96,6 +96,12 @@ MedicalRecordsPage::MedicalRecordsPage(const SectionContext& context, QWidget* p
     bar->addWidget(filter);
     top_column->addLayout(bar);
     add_above_controls(top);
+    // Tab follows the screen: the cards and the filter above the list come before it.
+    QWidget* home = header()->findChild<QWidget*>(QStringLiteral("homeButton"));
+    setTabOrder(home, documents);
+    setTabOrder(documents, emergency);
+    setTabOrder(emergency, m_member);
+    setTabOrder(m_member, table());
     show_details();
 
     if (!context.family ||
@@ -113,6 +119,8 @@ MedicalRecordsPage::MedicalRecordsPage(const SectionContext& context, QWidget* p
     connect(emergency, &PressableCard::activated, this, [this] { open_report(); });
     connect(m_member, &QComboBox::currentIndexChanged, this, &MedicalRecordsPage::member_chosen);
     connect(remove, &QPushButton::clicked, this, &MedicalRecordsPage::delete_selected);
+    table()->add_row_action(QStringLiteral("Delete…"), QStringLiteral("deleteRowAction"),
+                            [this] { delete_selected(); });
     refresh();
 
     if (context.title == QStringLiteral("Emergency Mode"))

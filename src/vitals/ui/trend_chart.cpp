@@ -1,19 +1,26 @@
 #include "vitals/ui/trend_chart.h"
 
+#include <QAccessible>
 #include <QAreaSeries>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
-#include <QDateTimeAxis>
+#include <QGraphicsLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QScatterSeries>
+#include <QSplitter>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
+#include "vitals/time_ticks.h"
 #include "widgets/style.h"
 
 namespace {
@@ -21,9 +28,22 @@ namespace {
 // Calm, well-separated line colours: deep teal and plum.
 const QColor LINE_COLOURS[]{QColor(0x2F, 0x6F, 0x7E), QColor(0x8A, 0x4F, 0x7D)};
 
-QString number_text(double value)
+// The height of the plot itself that lets a week of readings be told apart, and the least it
+// may shrink to where the window is small.
+constexpr int LEAST_PLOT_HEIGHT = 240;
+constexpr int SMALLEST_PLOT_HEIGHT = 60;
+
+qreal msecs(const QDateTime& at)
 {
-    return QString::number(value, 'f', value >= 100 ? 0 : 1);
+    return static_cast<qreal>(at.toMSecsSinceEpoch());
+}
+
+void tell_screen_readers(QWidget* widget)
+{
+    QAccessibleEvent name(widget, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&name);
+    QAccessibleEvent description(widget, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&description);
 }
 
 } // namespace
@@ -37,15 +57,17 @@ TrendChart::TrendChart(QWidget* parent) : QWidget(parent)
 
     m_chart = new QChart;
     m_view = new QChartView(m_chart, this);
+    m_view->setObjectName(QStringLiteral("trendChartView"));
     m_view->setRenderHint(QPainter::Antialiasing);
-    m_view->setMinimumHeight(170);
-    // Nothing in the chart answers keys; the table holds the same readings.
-    m_view->setFocusPolicy(Qt::NoFocus);
+    m_view->setMinimumHeight(SMALLEST_PLOT_HEIGHT + 100);
+    m_view->setFocusPolicy(Qt::StrongFocus);
     m_view->setAccessibleName(QStringLiteral("Readings over time"));
+    m_view->installEventFilter(this);
     column->addWidget(m_view, 1);
 
     m_pointed = new QLabel(this);
     m_pointed->setObjectName(QStringLiteral("pointedValue"));
+    m_pointed->setWordWrap(true);
     style::style_label(m_pointed, 10, false, style::BODY_TEXT);
     column->addWidget(m_pointed);
 
@@ -66,19 +88,125 @@ QString TrendChart::pointed_value() const
     return m_pointed->text();
 }
 
-void TrendChart::show_trend(const std::optional<Trend>& trend, const QString& title,
-                            const QString& hint)
+bool TrendChart::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::Resize)
+        place_ticks();
+    if (watched == m_view && event->type() == QEvent::KeyPress && m_trend) {
+        const int last = static_cast<int>(m_trend->series[0].points.size()) - 1;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        // With no reading chosen yet, Left starts from the newest and Right from the oldest.
+        const int at = m_cursor;
+        if (key == Qt::Key_Home || (key == Qt::Key_Right && at < 0))
+            move_cursor(0);
+        else if (key == Qt::Key_End || (key == Qt::Key_Left && at < 0))
+            move_cursor(last);
+        else if (key == Qt::Key_Left)
+            move_cursor(std::max(0, at - 1));
+        else if (key == Qt::Key_Right)
+            move_cursor(std::min(last, at + 1));
+        else
+            return QWidget::eventFilter(watched, event);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TrendChart::move_cursor(int index)
+{
+    m_cursor = index;
+    const auto at = static_cast<size_t>(index);
+    const TrendPoint& point = m_trend->series[0].points[at];
+    m_marker->replace(QList<QPointF>{{msecs(point.when), point.value}});
+    const QString reading = QStringLiteral("Reading %1 of %2: %3")
+                                .arg(index + 1)
+                                .arg(m_trend->series[0].points.size())
+                                .arg(trend_reading_text(*m_trend, at));
+    m_pointed->setText(reading);
+    m_view->setAccessibleName(m_title + QStringLiteral(". ") + reading);
+    tell_screen_readers(m_view);
+}
+
+void TrendChart::keep_plot_height()
+{
+    const QRectF plot = m_chart->plotArea();
+    if (!m_view->isVisible() || plot.height() <= 0)
+        return;
+    const int around = static_cast<int>(m_chart->size().height() - plot.height());
+    // A couple of pixels either way is rounding, not a change of title, legend or labels.
+    if (std::abs(SMALLEST_PLOT_HEIGHT + around - m_view->minimumHeight()) > 2)
+        m_view->setMinimumHeight(SMALLEST_PLOT_HEIGHT + around);
+
+    // Room for a readable plot comes from the table above, until the user moves the line
+    // between them.
+    auto* split = qobject_cast<QSplitter*>(parentWidget());
+    if (!split)
+        return;
+    if (!m_watching_split) {
+        m_watching_split = true;
+        connect(split, &QSplitter::splitterMoved, this, [this] { m_user_sized = true; });
+    }
+    const int missing = LEAST_PLOT_HEIGHT - static_cast<int>(plot.height());
+    const int mine = split->indexOf(this);
+    if (m_user_sized || missing <= 2 || mine <= 0)
+        return;
+    QList<int> sizes = split->sizes();
+    const int above = mine - 1;
+    const int spare =
+        sizes[above] - split->widget(above)->minimumSizeHint().expandedTo(
+                           split->widget(above)->minimumSize()).height();
+    const int take = std::min(missing, spare);
+    if (take <= 0)
+        return;
+    sizes[above] -= take;
+    sizes[mine] += take;
+    split->setSizes(sizes);
+}
+
+void TrendChart::place_ticks()
+{
+    if (!m_time_axis)
+        return;
+    // As many marks as their labels leave room for, each with a gap beside it.
+    const QFontMetrics metrics(m_time_axis->labelsFont());
+    const int label_width = metrics.horizontalAdvance(QStringLiteral("Sep 2026")) + 24;
+    const int plot_width = m_chart->plotArea().width() > 0
+                               ? static_cast<int>(m_chart->plotArea().width())
+                               : m_view->width() - 80;
+    const std::vector<TimeTick> ticks =
+        time_ticks(m_first, m_last, std::max(2, plot_width / label_width));
+    QStringList labels;
+    for (const TimeTick& tick : ticks)
+        labels << tick.label;
+    // The same marks again would only start another layout pass.
+    if (labels == m_time_axis->categoriesLabels())
+        return;
+    for (const QString& label : m_time_axis->categoriesLabels())
+        m_time_axis->remove(label);
+    m_time_axis->setStartValue(msecs(m_first));
+    for (const TimeTick& tick : ticks)
+        m_time_axis->append(tick.label, msecs(tick.at));
+}
+
+void TrendChart::show_trend(const std::optional<Trend>& trend, const QString& type,
+                            const QString& member, const QString& hint)
 {
     // A fresh chart each time: nothing of the last drawing can stay behind.
     QChart* old = m_chart;
     m_chart = new QChart;
     m_chart->setBackgroundRoundness(4);
-    m_chart->setMargins(QMargins(6, 6, 6, 6));
+    // Tight edges: the height goes to the plot.
+    m_chart->setMargins(QMargins(4, 2, 6, 2));
+    m_chart->layout()->setContentsMargins(0, 0, 0, 0);
     m_chart->legend()->setAlignment(Qt::AlignTop);
     m_chart->legend()->setFont(style::font(9));
     m_chart->setTitleFont(style::font(11, true));
     m_view->setChart(m_chart);
     delete old;
+    m_trend = trend;
+    m_time_axis = nullptr;
+    m_marker = nullptr;
+    m_cursor = -1;
     m_pointed->clear();
     m_view->setVisible(trend.has_value());
     m_pointed->setVisible(trend.has_value());
@@ -86,10 +214,27 @@ void TrendChart::show_trend(const std::optional<Trend>& trend, const QString& ti
     m_hint->setText(hint);
     // Without a chart the hint takes only its line, and the table the rest.
     setSizePolicy(QSizePolicy::Preferred, trend ? QSizePolicy::Expanding : QSizePolicy::Maximum);
-    if (!trend)
+    if (!trend) {
+        m_view->setAccessibleName(QStringLiteral("Readings over time"));
+        m_view->setAccessibleDescription(hint);
         return;
+    }
+    // Queued: the chart is in the middle of its own layout when it tells.
+    connect(
+        m_chart, &QChart::plotAreaChanged, this,
+        [this] {
+            place_ticks();
+            keep_plot_height();
+        },
+        Qt::QueuedConnection);
 
-    m_chart->setTitle(title + QStringLiteral(" (") + trend->unit + u')');
+    m_chart->setTitle(type + QStringLiteral(" (") + trend->unit + u')');
+    m_title = member.isEmpty() ? type + QStringLiteral(" over time")
+                               : QStringLiteral("%1 of %2 over time").arg(type, member);
+    m_view->setAccessibleName(m_title);
+    m_view->setAccessibleDescription(trend_summary(*trend, type, member));
+    tell_screen_readers(m_view);
+
     QDateTime first = trend->series[0].points.front().when;
     QDateTime last = trend->series[0].points.back().when;
     double low = std::numeric_limits<double>::max();
@@ -107,12 +252,13 @@ void TrendChart::show_trend(const std::optional<Trend>& trend, const QString& ti
     low -= pad;
     high += pad;
 
-    auto* time_axis = new QDateTimeAxis;
-    time_axis->setFormat(first.daysTo(last) > 120 ? QStringLiteral("MMM yyyy")
-                                                  : QStringLiteral("MMM d"));
-    time_axis->setTickCount(std::clamp(static_cast<int>(first.daysTo(last)) + 1, 2, 6));
-    time_axis->setRange(first, last);
+    m_first = first;
+    m_last = last;
+    auto* time_axis = new QCategoryAxis;
+    time_axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    time_axis->setRange(msecs(first), msecs(last));
     time_axis->setLabelsFont(style::font(9));
+    m_time_axis = time_axis;
     auto* value_axis = new QValueAxis;
     value_axis->setRange(low, high);
     value_axis->setLabelFormat(high >= 100 ? QStringLiteral("%.0f") : QStringLiteral("%.1f"));
@@ -123,6 +269,7 @@ void TrendChart::show_trend(const std::optional<Trend>& trend, const QString& ti
     value_axis->applyNiceNumbers();
     low = value_axis->min();
     high = value_axis->max();
+    place_ticks();
 
     // Bands first, so the lines are drawn over them; the legend names each look once.
     QStringList named_levels;
@@ -184,10 +331,22 @@ void TrendChart::show_trend(const std::optional<Trend>& trend, const QString& ti
                     const QDateTime when =
                         QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(next->x()));
                     m_pointed->setText(
-                        name + QStringLiteral(": ") + number_text(next->y()) + u' ' + unit +
+                        name + QStringLiteral(": ") + trend_number(next->y()) + u' ' + unit +
                         QStringLiteral(" on ") +
                         QLocale::c().toString(when, QStringLiteral("yyyy-MM-dd hh:mm AP")));
                 });
     }
-    m_pointed->setText(QStringLiteral("Point at a reading to see its value."));
+
+    // The keyboard cursor's mark, drawn over everything and kept out of the legend.
+    m_marker = new QScatterSeries;
+    m_marker->setMarkerSize(14);
+    m_marker->setColor(Qt::transparent);
+    m_marker->setBorderColor(QColor(QString::fromLatin1(style::INK)));
+    m_marker->setPen(QPen(QColor(QString::fromLatin1(style::INK)), 3));
+    m_chart->addSeries(m_marker);
+    m_marker->attachAxis(time_axis);
+    m_marker->attachAxis(value_axis);
+    m_chart->legend()->markers(m_marker).first()->setVisible(false);
+    m_pointed->setText(
+        QStringLiteral("Point at a reading, or use the arrow keys on the chart, to see its value."));
 }

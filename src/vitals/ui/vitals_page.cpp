@@ -1,5 +1,6 @@
 #include "vitals/ui/vitals_page.h"
 
+#include <QChartView>
 #include <QDesktopServices>
 #include <QPushButton>
 #include <QUrl>
@@ -15,10 +16,10 @@
 namespace {
 
 constexpr RecordColumn COLUMNS[]{
-    {"date", "Date", 105},
+    {"date", "Date", 105, ColumnFit::Whole},
     {"member", "Family Member", 160},
     {"type", "Tracking Type", 145},
-    {"reading", "Reading", 130},
+    {"reading", "Reading", 130, ColumnFit::Rest},
 };
 
 RecordPageTexts texts()
@@ -55,6 +56,8 @@ VitalsPage::VitalsPage(const SectionContext& context, QWidget* parent)
                                          QStringLiteral("deleteReading"), style::role::ROSE_BUTTON);
     m_chart = new TrendChart;
     add_below_table(m_chart, 3);
+    // The chart sits under the table: it is the next stop after it.
+    setTabOrder(table(), m_chart->view());
     show_details();
 
     if (!context.family || !boxes::report_errors(this, QStringLiteral("Cannot load readings"), [&] {
@@ -79,6 +82,10 @@ VitalsPage::VitalsPage(const SectionContext& context, QWidget* parent)
     connect(edit, &QPushButton::clicked, this, &VitalsPage::edit_selected);
     connect(remove, &QPushButton::clicked, this, &VitalsPage::delete_selected);
     connect(table(), &RecordTable::row_activated, this, &VitalsPage::edit_selected);
+    table()->add_row_action(QStringLiteral("Edit…"), QStringLiteral("editRowAction"),
+                            [this] { edit_selected(); });
+    table()->add_row_action(QStringLiteral("Delete…"), QStringLiteral("deleteRowAction"),
+                            [this] { delete_selected(); });
     connect(details(), &DetailsPane::link_activated, this, &VitalsPage::open_source);
     connect(controls(), &ControlBar::filter_changed, this, &VitalsPage::show_chart);
     refresh();
@@ -153,7 +160,7 @@ void VitalsPage::show_chart()
     std::optional<Trend> trend;
     if (!member.isEmpty() && !type.isEmpty())
         trend = trend_of(m_entries.records(), member, type, member_of(member));
-    m_chart->show_trend(trend, type,
+    m_chart->show_trend(trend, type, text_field(member_of(member), "name"),
                         member.isEmpty() || type.isEmpty()
                             ? QStringLiteral("Choose one family member and one type to see "
                                              "their readings drawn over time.")
