@@ -256,7 +256,7 @@ void FamilyWizard::show_page(WizardPage* page)
 
     page->fit_width(usable_width());
     page->enter();
-    if (page == m_family && m_family->rail_takes_focus()) {
+    if (page->rail_takes_focus()) {
         if (QWidget* first = rail_actions().value(0))
             first->setFocus(Qt::OtherFocusReason);
     }

@@ -76,6 +76,7 @@ DocumentWindow::DocumentWindow(QWidget* main_window, const MedicalRecordsStore& 
     finders->addStretch(1);
     finders->addWidget(search_label);
     finders->addWidget(m_search, 1);
+    finders->addWidget(member_label(m_member));
     finders->addWidget(m_member);
     bar->addLayout(finders, 1);
     bar->setAlignment(finders, Qt::AlignTop);

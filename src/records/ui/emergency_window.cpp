@@ -1,6 +1,7 @@
 #include "records/ui/emergency_window.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -45,6 +46,7 @@ EmergencyWindow::EmergencyWindow(QWidget* main_window, const FamilyStore& family
     bar->setSpacing(10);
     auto* save_text = make_button(QStringLiteral("Save text report"), "saveText");
     auto* save_pdf = make_button(QStringLiteral("Print / Save as PDF"), "savePdf");
+    bar->addWidget(member_label(m_member));
     bar->addWidget(m_member);
     bar->addWidget(save_text);
     bar->addWidget(save_pdf);

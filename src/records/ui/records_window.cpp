@@ -1,12 +1,16 @@
 #include "records/ui/records_window.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "common/text.h"
+#include "widgets/accessibility.h"
 #include "widgets/choice_combobox.h"
+#include "widgets/form_fields.h"
 #include "widgets/header_band.h"
 #include "widgets/style.h"
 
@@ -29,6 +33,37 @@ RecordsWindow::RecordsWindow(QWidget* main_window, const QString& title, const Q
     m_content->setContentsMargins(24, 16, 24, 20);
     m_content->setSpacing(12);
     column->addLayout(m_content, 1);
+
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(24, 0, 24, 16);
+    footer->addStretch(1);
+    m_close = make_button(QStringLiteral("Close"), "closeWindow");
+    connect(m_close, &QPushButton::clicked, this, &RecordsWindow::close_storing_first);
+    footer->addWidget(m_close);
+    column->addLayout(footer);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &RecordsWindow::close_storing_first);
+    accessibility::mark_window(this);
+}
+
+QLabel* RecordsWindow::member_label(ChoiceCombobox* filter)
+{
+    return form::label(QStringLiteral("Family member"), filter, this);
+}
+
+void RecordsWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The subclass built its controls after the button: Tab reaches it last.
+    QWidget* last = previousInFocusChain();
+    while (last != this && last->focusPolicy() == Qt::NoFocus)
+        last = last->previousInFocusChain();
+    if (last != this && last != m_close)
+        setTabOrder(last, m_close);
+    accessibility::focus_first_control(this);
 }
 
 QPushButton* RecordsWindow::make_button(const QString& text, const char* object_name,
