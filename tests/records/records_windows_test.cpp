@@ -81,7 +81,7 @@ TEST_F(RecordsWindowsTest, AreWindowsThatNameTheirFilterAndCloseByKeyboard)
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), "Family member");
         EXPECT_TRUE(label->isVisibleTo(window));
-        EXPECT_EQ(accessible_name(filter), "Family member");
+        EXPECT_EQ(label_of(filter), "Family member");
 
         // Close is on show, and Tab reaches it last.
         ASSERT_NE(window->close_button(), nullptr);

@@ -257,8 +257,11 @@ void FamilyWizard::show_page(WizardPage* page)
     page->fit_width(usable_width());
     page->enter();
     if (page->rail_takes_focus()) {
-        if (QWidget* first = rail_actions().value(0))
+        // The layout would show the new button only later, and a hidden one takes no focus.
+        if (QWidget* first = rail_actions().value(0)) {
+            first->show();
             first->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 

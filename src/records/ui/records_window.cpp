@@ -37,10 +37,8 @@ RecordsWindow::RecordsWindow(QWidget* main_window, const QString& title, const Q
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(24, 0, 24, 16);
     footer->addStretch(1);
-    m_close = make_button(QStringLiteral("Close"), "closeWindow");
-    connect(m_close, &QPushButton::clicked, this, &RecordsWindow::close_storing_first);
-    footer->addWidget(m_close);
     column->addLayout(footer);
+    m_footer = footer;
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             &RecordsWindow::close_storing_first);
     accessibility::mark_window(this);
@@ -54,15 +52,13 @@ QLabel* RecordsWindow::member_label(ChoiceCombobox* filter)
 void RecordsWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_shown)
+    if (m_close)
         return;
-    m_shown = true;
-    // The subclass built its controls after the button: Tab reaches it last.
-    QWidget* last = previousInFocusChain();
-    while (last != this && last->focusPolicy() == Qt::NoFocus)
-        last = last->previousInFocusChain();
-    if (last != this && last != m_close)
-        setTabOrder(last, m_close);
+    // Made once the subclass built its controls, so that Tab reaches it last.
+    m_close = make_button(QStringLiteral("Close"), "closeWindow");
+    connect(m_close, &QPushButton::clicked, this, &RecordsWindow::close_storing_first);
+    m_footer->addWidget(m_close);
+    m_close->show();
     accessibility::focus_first_control(this);
 }
 

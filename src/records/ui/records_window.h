@@ -6,6 +6,7 @@
 
 class ChoiceCombobox;
 class HeaderBand;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -31,7 +32,7 @@ public:
     // Closes after the window's own unfinished work is stored; false when it must stay.
     virtual bool close_storing_first();
 
-    // The "Close" button at the foot.
+    // The "Close" button at the foot (made when the window is first shown).
     QPushButton* close_button() const { return m_close; }
     // The filter's visible "Family member" label, which names it for screen readers.
     QLabel* member_label(ChoiceCombobox* filter);
@@ -45,8 +46,8 @@ protected:
 
 private:
     QVBoxLayout* m_content;
-    QPushButton* m_close;
-    bool m_shown = false;
+    QHBoxLayout* m_footer;
+    QPushButton* m_close = nullptr;
 };
 
 // The member filter of the records page and its windows: "All Family Members", then each
