@@ -46,7 +46,9 @@ RecordsWindow::RecordsWindow(QWidget* main_window, const QString& title, const Q
 
 QLabel* RecordsWindow::member_label(ChoiceCombobox* filter)
 {
-    return form::label(QStringLiteral("Family member"), filter, this);
+    QLabel* label = form::label(QStringLiteral("Family member"), filter, this);
+    label->setMinimumWidth(label->sizeHint().width());
+    return label;
 }
 
 void RecordsWindow::showEvent(QShowEvent* event)
