@@ -11,6 +11,7 @@
 
 #include "common/text.h"
 #include "store/greeting.h"
+#include "widgets/accessibility.h"
 #include "widgets/style.h"
 #include "widgets/window_placement.h"
 
@@ -47,6 +48,7 @@ Json setup_welcome(QWidget* owner, const PreferencesStore& store, const Json& pr
     status->setWordWrap(true);
     status->setMaximumWidth(490);
     style::style_label(status, 10, false, style::BODY_TEXT);
+    accessibility::status_line(status, QStringLiteral("Welcome status"));
     auto* skip = new QPushButton(QStringLiteral("Continue without a name"), &dialog);
     skip->setObjectName(QStringLiteral("welcomeSkip"));
     style::style_secondary_button(skip, 11);
@@ -78,7 +80,7 @@ Json setup_welcome(QWidget* owner, const PreferencesStore& store, const Json& pr
             done = true;
             dialog.accept();
         } catch (const std::exception& error) {
-            status->setText(qs(error.what()));
+            accessibility::announce(status, qs(error.what()));
         }
     };
     QObject::connect(save, &QPushButton::clicked, &dialog, [&] { store_answer(name->text()); });

@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <utility>
+
+#include "common/observed_text.h"
 #include "widgets/focus_in_view.h"
 
 namespace accessibility {
@@ -15,6 +18,8 @@ const char* const DECORATIVE = "tillbrook_decorative";
 const char* const HAS_DECORATIVE = "tillbrook_has_decorative";
 const char* const PRESSABLE = "tillbrook_pressable";
 const char* const HEADING = "tillbrook_heading";
+const char* const WINDOW = "tillbrook_window";
+AnnouncementSpy g_spy = nullptr;
 
 bool decorative(const QObject* object)
 {
@@ -98,6 +103,8 @@ QAccessibleInterface* factory(const QString&, QObject* object)
         return new Pressable(widget);
     if (widget->property(HEADING).toBool() && qobject_cast<QLabel*>(widget))
         return new Heading(widget);
+    if (widget->property(WINDOW).toBool())
+        return new QAccessibleWidget(widget, QAccessible::Window);
     if (widget->property(HAS_DECORATIVE).toBool())
         return new WithoutDecoration(widget);
     return nullptr;
@@ -161,6 +168,40 @@ void announce_title(QWidget* window)
 {
     QAccessibleEvent event(window, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
+}
+
+void status_line(QLabel* line, const QString& what, ObservedText* source)
+{
+    line->setAccessibleDescription(what);
+    if (source) {
+        announce(line, source->value());
+        QObject::connect(source, &ObservedText::changed, line,
+                         [line](const QString& text) { announce(line, text); });
+    } else {
+        announce(line, line->text());
+    }
+}
+
+void announce(QLabel* line, const QString& text)
+{
+    line->setText(text);
+    // A label with a name of its own is read by that name, so the name is the text.
+    line->setAccessibleName(text);
+    QAccessibleEvent event(line, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+    if (g_spy)
+        g_spy(line, text);
+}
+
+AnnouncementSpy set_announcement_spy(AnnouncementSpy spy)
+{
+    return std::exchange(g_spy, spy);
+}
+
+void mark_window(QWidget* window)
+{
+    window->setProperty(WINDOW, true);
+    forget_description(window);
 }
 
 } // namespace accessibility

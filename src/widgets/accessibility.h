@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QString>
+
+class ObservedText;
 class QLabel;
+class QObject;
 class QWidget;
 
 // What screen readers are told about widgets that Qt cannot describe by itself.
@@ -29,5 +33,23 @@ void announce_title(QWidget* window);
 // Presents a label as a heading (a section or panel title), named by its text, so a screen
 // reader can list a page's headings and jump between them.
 void mark_heading(QLabel* label);
+
+// Makes `line` a status line: screen readers read its current text as its name and `what`
+// ("Save status") as its description. With `source`, the line shows that text as it changes.
+void status_line(QLabel* line, const QString& what, ObservedText* source = nullptr);
+
+// Shows `text` on a status line and has screen readers read it out, wherever the focus is:
+// a validation error must not pass unheard. Sent even when the text is unchanged, so a
+// repeated error is heard again.
+void announce(QLabel* line, const QString& text);
+
+// Sees every announcement (the line and its new name) as it is sent; returns the one seen
+// before. Qt drops accessibility events while no screen reader listens, so this is how the
+// tests hear them.
+using AnnouncementSpy = void (*)(QObject* line, const QString& name);
+AnnouncementSpy set_announcement_spy(AnnouncementSpy spy);
+
+// Presents a window that Qt would show as a plain pane (a top-level QWidget) as a window.
+void mark_window(QWidget* window);
 
 } // namespace accessibility

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/observed_text.h"
+#include "widgets/accessibility.h"
 #include "widgets/debounced_saver.h"
 #include "widgets/message_boxes.h"
 #include "widgets/style.h"
@@ -50,6 +51,7 @@ AutosaveEditor::AutosaveEditor(QWidget* owner, const AutosaveEditorTexts& texts)
     m_status->setWordWrap(true);
     m_status->setMaximumWidth(texts.status_wrap);
     style::style_label(m_status, 10, false, style::BODY_TEXT);
+    accessibility::status_line(m_status, QStringLiteral("Save status"));
     column->addWidget(m_status);
 
     auto* buttons = m_footer = new QHBoxLayout;
@@ -75,7 +77,8 @@ AutosaveEditor::AutosaveEditor(QWidget* owner, const AutosaveEditorTexts& texts)
             if (m_stored && now == *m_stored) {
                 // Typed and taken back: nothing to store, and nothing left waiting.
                 if (m_status->text() == m_texts.saving_status)
-                    m_status->setText(m_stored_once ? m_texts.saved_status : m_texts.first_status);
+                    accessibility::announce(m_status, m_stored_once ? m_texts.saved_status
+                                                                    : m_texts.first_status);
                 return true;
             }
             try {
@@ -83,11 +86,11 @@ AutosaveEditor::AutosaveEditor(QWidget* owner, const AutosaveEditorTexts& texts)
                 m_stored = now;
                 m_stored_once = true;
             } catch (const std::exception& error) {
-                m_status->setText(QStringLiteral("Could not save: ") +
-                                  QString::fromUtf8(error.what()));
+                accessibility::announce(m_status, QStringLiteral("Could not save: ") +
+                                                      QString::fromUtf8(error.what()));
                 return false;
             }
-            m_status->setText(m_texts.saved_status);
+            accessibility::announce(m_status, m_texts.saved_status);
             return true;
         },
         this);
@@ -131,7 +134,7 @@ void AutosaveEditor::changed()
     if (m_loading != 0 || m_finishing)
         return;
     if (!m_texts.saving_status.isEmpty())
-        m_status->setText(m_texts.saving_status);
+        accessibility::announce(m_status, m_texts.saving_status);
     m_saver->schedule();
 }
 

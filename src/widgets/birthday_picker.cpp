@@ -12,6 +12,7 @@
 #include "common/dates.h"
 #include "common/observed_text.h"
 #include "common/text.h"
+#include "widgets/accessibility.h"
 #include "widgets/choice_combobox.h"
 #include "widgets/style.h"
 #include "widgets/window_placement.h"
@@ -110,8 +111,12 @@ BirthdayPicker::BirthdayPicker(QWidget* owner, ObservedText* value, const Option
     // Clicking the arrows leaves the focus (and any half-typed year) in the year box.
     previous->setFocusPolicy(Qt::TabFocus);
     next->setFocusPolicy(Qt::TabFocus);
-    previous->setToolTip(QStringLiteral("Previous month"));
-    next->setToolTip(QStringLiteral("Next month"));
+    // Named by what they do: a screen reader would read the glyphs as punctuation.
+    for (auto [button, name] :
+         {std::pair{previous, "Previous month"}, std::pair{next, "Next month"}}) {
+        button->setToolTip(QLatin1String(name));
+        button->setAccessibleName(QLatin1String(name));
+    }
     connect(previous, &QPushButton::clicked, this, [this] { move_month(-1); });
     connect(next, &QPushButton::clicked, this, [this] { move_month(+1); });
 
@@ -133,7 +138,10 @@ BirthdayPicker::BirthdayPicker(QWidget* owner, ObservedText* value, const Option
                                   std::pair<const char*, QWidget*>{"Year", m_year_box}}) {
         auto* column = new QVBoxLayout;
         column->setSpacing(2);
-        column->addWidget(make_label(caption, this, 10, false, style::PICKER_SECONDARY));
+        QLabel* label = make_label(caption, this, 10, false, style::PICKER_SECONDARY);
+        label->setBuddy(field);
+        field->setAccessibleName(QLatin1String(caption));
+        column->addWidget(label);
         column->addWidget(field);
         controls->addLayout(column, field == m_month_box ? 3 : 2);
     }
@@ -145,7 +153,7 @@ BirthdayPicker::BirthdayPicker(QWidget* owner, ObservedText* value, const Option
     message->setObjectName(QStringLiteral("pickerMessage"));
     message->setWordWrap(true);
     message->setMaximumWidth(360);
-    connect(m_message, &ObservedText::changed, message, &QLabel::setText);
+    accessibility::status_line(message, QStringLiteral("Calendar status"), m_message);
     root->addWidget(message);
 
     auto* days = new QWidget(this);
@@ -192,13 +200,28 @@ BirthdayPicker::BirthdayPicker(QWidget* owner, ObservedText* value, const Option
     connect(m_year_box->lineEdit(), &QLineEdit::textChanged, this, year_edited);
     connect(m_month, &ObservedText::changed, this, &BirthdayPicker::draw_calendar);
     connect(this, &QDialog::finished, this, &QObject::deleteLater);
+    // Tab goes through the row as it reads: ‹, Month, Year, ›, then the days and the footer.
+    setTabOrder(previous, m_month_box);
+    setTabOrder(m_month_box, m_year_box);
+    setTabOrder(m_year_box, next);
+    setTabOrder(next, clear);
+    setTabOrder(clear, cancel);
     draw_calendar();
 
     adjustSize();
     place_over_owner(this, owner);
     show();
-    m_year_box->setFocus(Qt::OtherFocusReason);
+    // On the chosen day when it is on show, so a screen reader starts from the date as it is;
+    // otherwise in the year box, ready for typing.
+    QPushButton* chosen = nullptr;
+    for (QPushButton* day : std::as_const(m_days))
+        if (day->isChecked())
+            chosen = day;
     m_year_box->selectAll();
+    if (chosen)
+        chosen->setFocus(Qt::OtherFocusReason);
+    else
+        m_year_box->setFocus(Qt::OtherFocusReason);
 }
 
 std::optional<int> BirthdayPicker::selected_year() const
@@ -236,6 +259,7 @@ void BirthdayPicker::draw_calendar()
     const int offset = first.dayOfWeek() % 7; // Sunday first
     const QString current = m_value ? m_value->value().trimmed() : QString();
     QWidget* grid_widget = m_grid->parentWidget();
+    QWidget* before = findChild<QWidget*>(QStringLiteral("nextMonth"));
     for (int day = 1; day <= first.daysInMonth(); ++day) {
         const QDate date(*year, month, day);
         auto* button = new QPushButton(QString::number(day), grid_widget);
@@ -243,8 +267,15 @@ void BirthdayPicker::draw_calendar()
         button->setAutoDefault(false);
         button->setFont(style::font(11));
         button->setCursor(Qt::PointingHandCursor);
-        button->setProperty("current", format_date(date) == current);
+        // Read as a whole date, and the current one as the chosen (checked) one.
+        button->setAccessibleName(date.toString(QStringLiteral("dddd d MMMM ")) +
+                                  QString::number(date.year()));
+        button->setCheckable(true);
+        button->setChecked(format_date(date) == current);
+        button->setProperty("current", button->isChecked());
         button->setEnabled(date <= m_latest);
+        setTabOrder(before, button);
+        before = button;
         connect(button, &QPushButton::clicked, this, [this, date] { choose(date); });
         const int cell = offset + day - 1;
         m_grid->addWidget(button, 1 + cell / 7, cell % 7);

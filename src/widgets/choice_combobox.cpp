@@ -1,7 +1,11 @@
 #include "widgets/choice_combobox.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QScopedValueRollback>
+#include <QScreen>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 #include <algorithm>
 
@@ -34,6 +38,7 @@ ChoiceCombobox::ChoiceCombobox(QWidget* parent, ObservedText* value, const Optio
       m_custom(options.allow_custom && !options.read_only)
 {
     setMaxVisibleItems(std::max(1, options.visible_rows));
+    view()->setTextElideMode(Qt::ElideRight);
     if (options.width_chars > 0) {
         setMinimumContentsLength(options.width_chars);
         setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -107,6 +112,60 @@ void ChoiceCombobox::showPopup()
 {
     Q_EMIT about_to_open();
     QComboBox::showPopup();
+    fit_popup_width();
+}
+
+void ChoiceCombobox::fit_popup_width()
+{
+    QWidget* popup = view()->window();
+    if (popup == window() || !popup->isVisible())
+        return;
+    int longest = view()->sizeHintForColumn(0);
+    const QFontMetrics metrics = view()->fontMetrics();
+    for (int i = 0; i < count(); ++i)
+        longest = std::max(longest, metrics.horizontalAdvance(itemText(i)) + 16);
+    // The list's frame and scroll bar take what the popup has beyond the list's viewport.
+    const int chrome = popup->width() - view()->viewport()->width();
+    const QRect screen = popup->screen()->availableGeometry();
+    const int wanted = std::min(longest + chrome, screen.width());
+    if (wanted <= popup->width())
+        return;
+    QRect area = popup->geometry();
+    area.setWidth(wanted);
+    if (area.right() > screen.right())
+        area.moveRight(screen.right());
+    if (area.left() < screen.left())
+        area.moveLeft(screen.left());
+    popup->setGeometry(area);
+}
+
+QString ChoiceCombobox::shown_text() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    if (currentIndex() < 0 && !placeholderText().isEmpty())
+        option.currentText = placeholderText();
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    return fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width() - 2);
+}
+
+void ChoiceCombobox::paintEvent(QPaintEvent* event)
+{
+    if (isEditable()) {
+        QComboBox::paintEvent(event);
+        return;
+    }
+    // As QComboBox paints, with the label cut at its end rather than clipped.
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    if (currentIndex() < 0 && !placeholderText().isEmpty())
+        option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+    option.currentText = shown_text();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 void ChoiceCombobox::display_to_value(const QString& display)

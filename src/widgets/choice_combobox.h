@@ -24,6 +24,9 @@ struct ChoiceComboboxOptions
 //
 // Connect to `choice_selected` rather than QComboBox::activated: it is the selection event
 // without the "<add new>" action.
+//
+// Long choices keep their beginning: the open list is as wide as its longest entry (up to the
+// screen's width), and a closed plain box cuts what it shows at the end.
 class ChoiceCombobox : public QComboBox
 {
     Q_OBJECT
@@ -54,6 +57,11 @@ Q_SIGNALS:
 
 public:
     void showPopup() override;
+    // What a closed plain box shows: the choice, cut at the end to fit.
+    QString shown_text() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     class Field;
@@ -62,6 +70,7 @@ private:
     void show_text(const QString& value);
     void on_activated(const QString& text);
     void start_new_entry();
+    void fit_popup_width();
 
     QPointer<ObservedText> m_value;
     bool m_custom = false;

@@ -6,10 +6,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QTextBlock>
-#include <QTextBlockFormat>
-#include <QTextCursor>
-#include <QTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -25,27 +24,33 @@ constexpr int MIN_HEIGHT = 280;
 // Keeps the dialog's bottom clear of a task bar at the screen's foot.
 constexpr int BOTTOM_RESERVE = 50;
 
-QTextEdit* make_body(const QString& message, QWidget* parent)
+// The message as a label, not a Tab stop, in a scroll area that is not one either: a long
+// message scrolls (by the wheel, or Page Up and Page Down from anywhere in the dialog), and
+// screen readers read it as the dialog's description.
+QScrollArea* make_body(const QString& message, QWidget* parent)
 {
-    auto* body = new QTextEdit(parent);
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("confirmScroll"));
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* body = new QLabel(message, scroll);
     body->setObjectName(QStringLiteral("confirmBody"));
-    body->setReadOnly(true);
-    body->setFrameShape(QFrame::NoFrame);
-    body->setLineWrapMode(QTextEdit::WidgetWidth);
-    body->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    body->setFont(style::font(12));
-    style::set_role(body, style::role::READING_PANE);
-    body->setPlainText(message);
-
-    // A little air after every line keeps paragraphs easy to read.
-    QTextBlockFormat spaced;
-    spaced.setBottomMargin(6);
-    QTextCursor cursor(body->document());
-    cursor.select(QTextCursor::Document);
-    cursor.mergeBlockFormat(spaced);
-    body->moveCursor(QTextCursor::Start);
-    return body;
+    style::style_label(body, 12);
+    body->setWordWrap(true);
+    body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    body->setContentsMargins(0, 0, 8, 6);
+    style::set_role(body, style::role::PAGE);
+    scroll->setWidget(body);
+    for (auto [key, action] : {std::pair{Qt::Key_PageDown, QAbstractSlider::SliderPageStepAdd},
+                               std::pair{Qt::Key_PageUp, QAbstractSlider::SliderPageStepSub}}) {
+        QObject::connect(new QShortcut(QKeySequence(key), parent), &QShortcut::activated, scroll,
+                         [scroll, action] { scroll->verticalScrollBar()->triggerAction(action); });
+    }
+    return scroll;
 }
 
 } // namespace
@@ -66,6 +71,7 @@ bool confirm_action(QWidget* parent, const QString& title, const QString& messag
     QDialog dialog(owner);
     dialog.setObjectName(QStringLiteral("confirmDialog"));
     dialog.setWindowTitle(title);
+    dialog.setAccessibleDescription(message);
     dialog.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     style::set_role(&dialog, style::role::PAGE);
     dialog.setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
@@ -105,7 +111,6 @@ bool confirm_action(QWidget* parent, const QString& title, const QString& messag
     root->addLayout(footer);
 
     QWidget::setTabOrder(cancel, confirm);
-    QWidget::setTabOrder(confirm, body);
 
     dialog.resize(confirm_dialog_size(screen_rect_for(owner)).expandedTo(dialog.minimumSize()));
     place_over_owner(&dialog, owner, BOTTOM_RESERVE);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "widgets/accessibility.h"
 #include "widgets/style.h"
 
 ProgressWindow::ProgressWindow(const QString& title, QWidget* parent) : QDialog(parent)
@@ -24,6 +25,8 @@ ProgressWindow::ProgressWindow(const QString& title, QWidget* parent) : QDialog(
     auto* hint =
         new QLabel(QStringLiteral("Please keep Tillbrook open until this finishes."), this);
     style::style_label(hint, 10, false, style::BODY_TEXT);
+    hint->setObjectName(QStringLiteral("progressStatus"));
+    accessibility::status_line(hint, QStringLiteral("Progress status"));
     auto* bar = new QProgressBar(this);
     bar->setObjectName(QStringLiteral("progressBar"));
     // Moving until the store reports how far it has come.

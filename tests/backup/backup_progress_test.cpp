@@ -4,6 +4,7 @@
 #include "backup/backup_store.h"
 #include "backup/ui/backup_page.h"
 #include "common/progress.h"
+#include "support/accessibility_check.h"
 #include "support/test_support.h"
 
 TEST(Progress, SpansMapOntoTheirShareAndNothingListensWithoutAScope)
@@ -56,7 +57,10 @@ TEST_F(BackupProgressTest, MakingAndRestoringReportHowFarTheyHaveCome)
 TEST(ProgressWindow, MovesOnItsOwnUntilTheFirstReport)
 {
     QWidget owner;
+    AccessibleEvents events;
     ProgressWindow window(QStringLiteral("Creating backup"), &owner);
+    // Its status line is read as it shows.
+    EXPECT_TRUE(reads_as_shown(window.findChild<QLabel*>("progressStatus"), events));
     EXPECT_EQ(window.progress(), -1);
     window.set_progress(250);
     EXPECT_EQ(window.progress(), 250);

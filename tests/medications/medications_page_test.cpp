@@ -190,10 +190,13 @@ TEST_F(MedicationsPageTest, SupplyDetailsFillTheRefillDate)
     line("filled_date")->setText(QStringLiteral("2024-01-01"));
     line("quantity")->setText(QStringLiteral("30 tablets"));
     EXPECT_EQ(med_editor()->refill_hint(), MedicationEditor::FAILED_HINT);
+    AccessibleEvents events;
     line("daily_amount")->setText(QStringLiteral("2"));
     EXPECT_EQ(line("refill_date")->text(), QStringLiteral("2024-01-16"));
     EXPECT_EQ(med_editor()->refill_hint(),
               QStringLiteral("Next refill: 2024-01-16 (estimated). You can change this date."));
+    // Screen readers hear the estimate as it shows.
+    EXPECT_TRUE(reads_as_shown(editor()->findChild<QLabel*>("refillHint"), events));
 
     // "As needed" takes back only a date the estimate wrote.
     box("status")->value()->set(QStringLiteral("As needed"));

@@ -1,6 +1,7 @@
 // The profile wizard's allergy and condition pages: one page class shown twice.
 
 #include "profiles/wizard_care_fixture.h"
+#include "support/accessibility_check.h"
 
 // ---- The allergy and condition twins ----------------------------------------------------
 
@@ -255,6 +256,7 @@ TEST_P(WizardCareTwinTest, DoneWhenStoringFailsKeepsTheDialogWithEverythingTyped
     EXPECT_EQ(dialog()->focusWidget(), dialog_line(QStringLiteral("treatment_dosageField")));
 
     refuse_drafts(true);
+    AccessibleEvents events;
     {
         MessageBoxScript boxes;
         EXPECT_FALSE(press_done());
@@ -269,6 +271,7 @@ TEST_P(WizardCareTwinTest, DoneWhenStoringFailsKeepsTheDialogWithEverythingTyped
     EXPECT_EQ(treatment->toPlainText(), QStringLiteral("Inhaler, then call 911"));
     EXPECT_EQ(wizard->save_status(), FAILED_STATUS);
     EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("statusLine"))->text(), FAILED_STATUS);
+    EXPECT_TRUE(reads_as_shown(dialog()->findChild<QLabel*>(QStringLiteral("statusLine")), events));
 
     refuse_drafts(false);
     ASSERT_TRUE(press_done());

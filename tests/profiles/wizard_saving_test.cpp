@@ -43,9 +43,16 @@ TEST_F(FamilyWizardTest, AStoreThatFailsSaysSoAndKeepsTheWizardOnItsPage)
         db.exec("CREATE TRIGGER refuse BEFORE INSERT ON family_drafts "
                 "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
     }
+    AccessibleEvents events;
     QTest::keyClicks(input<QLineEdit>("name"), "Ann");
     const QString failed = "Could not save. Keep this window open and try again.";
     EXPECT_EQ(status_after_waiting_for(failed), failed);
+    // The page's status line is read as it shows, and the failure is announced.
+    QLabel* line = nullptr;
+    for (auto* candidate : wizard->body()->findChildren<QLabel*>(QStringLiteral("statusLine")))
+        if (candidate->isVisibleTo(wizard.get()))
+            line = candidate;
+    EXPECT_TRUE(reads_as_shown(line, events));
     MessageBoxScript boxes;
     wizard->show_care_page();
     EXPECT_EQ(wizard->current_page(), FamilyWizard::Page::Details);
@@ -140,6 +147,10 @@ TEST_F(FamilyWizardTest, ReviewWritesTheTidiedValuesBackAndListsWhatWasEntered)
     wizard->start();
     wizard->review();
     ASSERT_EQ(wizard->current_page(), FamilyWizard::Page::Review);
+    // It opens on its first named control, not on the page itself.
+    QWidget* focused = wizard->window()->focusWidget();
+    EXPECT_EQ(focused, wizard->rail_action("Edit Personal Information"));
+    EXPECT_EQ(accessible_name(focused), "Edit Personal Information");
     EXPECT_EQ(wizard->draft()->value("phone_number"), "(613) 555-0123");
     EXPECT_EQ(text_field(drafts().at("new"), "phone_number"), "(613) 555-0123");
     EXPECT_EQ(texts_of(wizard->rail_actions()),

@@ -250,7 +250,7 @@ TEST_F(MedicalRecordsPageTest, OneWindowAtATimeAndHidingAnEntry)
     EXPECT_TRUE(p.details()->button()->isEnabled());
     QString message;
     const WhenModal answer([&](QWidget* dialog) {
-        message = dialog->findChild<QTextEdit*>("confirmBody")->toPlainText();
+        message = dialog->findChild<QLabel*>("confirmBody")->text();
         QTest::mouseClick(dialog->findChild<QPushButton*>("confirmAction"), Qt::LeftButton);
     });
     QTest::mouseClick(p.details()->button(), Qt::LeftButton);

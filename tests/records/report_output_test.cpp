@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include "records/ui/report_view.h"
 #include "support/sample_household.h"
 #include "support/test_support.h"
+#include "widgets/style.h"
 
 namespace {
 
@@ -231,3 +233,20 @@ TEST(ReportView, ShowsThePlainTextReadOnlyFromTheTop)
 }
 
 } // namespace
+
+TEST(ReportView, FollowsTheTextSizeOnScreenOnly)
+{
+    const auto parts = sections(sample_full_members(1), NOW);
+    const QString saved_text = plain_text(parts);
+    const double before = style::text_scale();
+    const auto restore = qScopeGuard([before] { style::set_text_scale(before); });
+    for (const double scale : {1.0, 1.15, 1.3}) {
+        SCOPED_TRACE(scale);
+        style::set_text_scale(scale);
+        QPlainTextEdit view;
+        render_text(&view, parts);
+        EXPECT_DOUBLE_EQ(view.font().pointSizeF(), 12 * scale);
+        // The text that is saved stays as it is.
+        EXPECT_EQ(view.toPlainText(), saved_text);
+    }
+}

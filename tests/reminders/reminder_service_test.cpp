@@ -214,6 +214,9 @@ TEST_F(ReminderServiceTest, TheWindowShowsMessagesAsPlainTextWithItsLooks)
               "<b>Appointment</b> — Ada\n\n" + QString(20, QChar(0x2500)) + "\n\nsecond");
     EXPECT_TRUE(window->text()->isReadOnly());
     EXPECT_TRUE(unnamed_controls(window).empty());
+    // A window to screen readers, opening on the reminders themselves.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window)->role(), QAccessible::Window);
+    EXPECT_EQ(window->focusWidget(), window->text());
     // A second call only raises the open window.
     service->show_messages({"other"});
     EXPECT_EQ(service->window(), window);

@@ -136,16 +136,17 @@ TEST_F(SettingsPageTest, DoseTimesAreCheckedSplitAndStored)
         {"24:00", std::nullopt, "Enter medication times such as 08:00, 20:00."},
         {"", Json::array(), "Preferences saved."},
     };
+    AccessibleEvents events;
     for (const Case& c : table) {
         SCOPED_TRACE(c.typed);
         const Json before = stored();
         entry->setText(QString::fromUtf8(c.typed));
         EXPECT_EQ(status(), QStringLiteral("Saving…"));
+        events.clear();
         ASSERT_TRUE(autosaved());
         EXPECT_EQ(status(), QString::fromUtf8(c.status));
-        // What a screen reader reads is what the line shows, errors first of all.
-        EXPECT_EQ(QAccessible::queryAccessibleInterface(page->status())->text(QAccessible::Name),
-                  QString::fromUtf8(c.status));
+        // What a screen reader reads and hears is what the line shows, errors first of all.
+        EXPECT_TRUE(reads_as_shown(page->status(), events));
         if (c.stored)
             EXPECT_EQ(stored()["medication_times"][u8(key)], *c.stored);
         else

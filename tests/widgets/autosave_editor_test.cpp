@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "support/accessibility_check.h"
 #include "support/fake_editor.h"
 #include "support/widget_test_support.h"
 
@@ -111,18 +112,27 @@ TEST_F(AutosaveEditorTest, StoresAShortWhileAfterTheLastChange)
 TEST_F(AutosaveEditorTest, StatusLineTellsWhetherStoringWorked)
 {
     MessageBoxScript script;
+    // Screen readers read the line as it shows and hear each change, the errors first of all.
+    AccessibleEvents events;
+    auto* line = editor->findChild<QLabel*>("editorStatus");
     log.store_error = "disk full";
     editor->name->set("Ada");
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return editor->status() == "Could not save: disk full"; }, 3000));
+    EXPECT_TRUE(reads_as_shown(line, events));
 
     // A failed flush says the same, and a later success says saved.
     log.store_error = "database is locked";
+    events.clear();
     EXPECT_FALSE(editor->flush());
     EXPECT_EQ(editor->status(), "Could not save: database is locked");
+    EXPECT_TRUE(reads_as_shown(line, events));
     log.store_error.clear();
+    events.clear();
     EXPECT_TRUE(editor->flush());
     EXPECT_EQ(editor->status(), SAVED_STATUS);
+    EXPECT_TRUE(reads_as_shown(line, events));
+    EXPECT_EQ(line->accessibleDescription(), "Save status");
     ASSERT_EQ(log.drafts.size(), 1u);
     EXPECT_EQ(name_in(log.drafts[0]), "Ada");
 

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/accessibility_check.h"
 #include "support/widget_test_support.h"
 
 #include "common/observed_text.h"
@@ -303,4 +304,52 @@ TEST_F(BirthdayPickerTest, CallingModalDialogIsModalAgainAfterwards)
     ASSERT_TRUE(eventually([&] { return picker.isNull(); }, "the picker to be destroyed"));
     EXPECT_EQ(QApplication::activeModalWidget(), &editor);
     editor.reject();
+}
+
+TEST_F(BirthdayPickerTest, ScreenReadersHearNamesDatesAndTheChosenDay)
+{
+    open("1986-04-14", false);
+    picker->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker));
+    EXPECT_EQ(unnamed_controls(picker), std::vector<std::string>{});
+
+    struct Named
+    {
+        const char* object;
+        const char* name;
+    };
+    for (const Named& n :
+         {Named{"yearBox", "Year"}, Named{"previousMonth", "Previous month"},
+          Named{"nextMonth", "Next month"}, Named{"day_14", "Monday 14 April 1986"},
+          Named{"day_1", "Tuesday 1 April 1986"}}) {
+        SCOPED_TRACE(n.object);
+        auto* widget = picker->findChild<QWidget*>(n.object);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(accessible_name(widget), n.name);
+    }
+    // A combo box is read by its label, not by a name of its own.
+    EXPECT_EQ(label_of(picker->findChild<QWidget*>("monthBox")), "Month");
+    EXPECT_EQ(label_of(year_box()), "Year");
+
+    // The chosen day is the checked one, and the window opens on it.
+    auto checked = [](QPushButton* day) {
+        return QAccessible::queryAccessibleInterface(day)->state().checked != 0;
+    };
+    ASSERT_TRUE(eventually([&] { return button("day_14")->hasFocus(); }, "the chosen day"));
+    EXPECT_TRUE(checked(button("day_14")));
+    EXPECT_FALSE(checked(button("day_13")));
+
+    // Tab reads the row in order, then the days.
+    year_box()->setFocus();
+    QTest::keyClick(year_box(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), button("nextMonth"));
+    QTest::keyClick(button("nextMonth"), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), button("day_1"));
+
+    // The message line reads as it shows, and a refused year is announced.
+    AccessibleEvents events;
+    year_field()->clear();
+    auto* line = picker->findChild<QLabel*>("pickerMessage");
+    EXPECT_EQ(line->text(), "Enter a year from 1 to 2026.");
+    EXPECT_TRUE(reads_as_shown(line, events));
 }

@@ -1,6 +1,7 @@
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -226,4 +227,35 @@ TEST_F(ChoiceComboboxTest, DestroyingTheBoxLeavesTheValueIntactAndUnobserved)
     QTest::keyClicks(own->lineEdit(), "x");
     ASSERT_NE(own->value(), nullptr);
     EXPECT_EQ(own->value()->value(), "x");
+}
+
+TEST_F(ChoiceComboboxTest, LongChoicesKeepTheirBeginningAndTheOpenListFitsThem)
+{
+    const QString longest = "Guelph Heart Clinic, 1 Long Road off Wellington St, Guelph";
+    for (const bool read_only : {true, false}) {
+        SCOPED_TRACE(read_only ? "plain" : "custom");
+        ObservedText value(longest);
+        ChoiceCombobox* box = make(&value, {.values = {"Short", longest}, .read_only = read_only});
+        box->setFixedWidth(140);
+
+        if (read_only) {
+            // Closed, the box shows the start of the choice and cuts at the end.
+            const QString shown = box->shown_text();
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(longest.startsWith(shown.chopped(1))) << shown.toStdString();
+            value.set("Short");
+            EXPECT_EQ(box->shown_text(), "Short");
+        }
+
+        // Open, the list is wide enough for its longest entry and stays on the screen.
+        box->showPopup();
+        QWidget* popup = box->view()->window();
+        ASSERT_TRUE(eventually([&] { return popup->isVisible(); }, "the list to open"));
+        EXPECT_GE(box->view()->viewport()->width(),
+                  box->view()->fontMetrics().horizontalAdvance(longest));
+        EXPECT_TRUE(popup->screen()->availableGeometry().contains(popup->geometry()));
+        EXPECT_EQ(box->view()->textElideMode(), Qt::ElideRight);
+        box->hidePopup();
+        delete box;
+    }
 }

@@ -2,11 +2,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextEdit>
 #include <gtest/gtest.h>
 
+#include "support/accessibility_check.h"
 #include "support/widget_test_support.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/window_placement.h"
@@ -43,12 +44,6 @@ TEST(ConfirmAction, OnlyTheActionButtonConfirms)
              QTest::keyClick(d->focusWidget(), Qt::Key_Return);
          },
          true},
-        {"Return in the message",
-         [](QWidget* d) {
-             QTest::keyClick(d->findChild<QTextEdit*>("confirmBody"), Qt::Key_Return);
-             d->close();
-         },
-         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,29 +63,42 @@ TEST(ConfirmAction, ShowsTitleMessageAndActionWithALongMessageScrolling)
     for (int i = 0; i < 40; ++i)
         message += QStringLiteral("Paragraph %1 of the explanation.\n\n").arg(i);
 
-    QString title, heading, body, cancel, action;
-    bool scrolls = false, buttons_inside = false, read_only = false;
+    QString title, heading, body, description, cancel, action;
+    bool scrolls = false, page_down_scrolls = false, buttons_inside = false;
+    std::vector<QWidget*> tab_stops;
     const WhenModal answer2([&](QWidget* dialog) {
-        auto* text = dialog->findChild<QTextEdit*>("confirmBody");
+        auto* text = dialog->findChild<QLabel*>("confirmBody");
+        auto* bar = dialog->findChild<QScrollArea*>("confirmScroll")->verticalScrollBar();
         title = dialog->windowTitle();
         heading = dialog->findChild<QLabel*>("headerTitle")->text();
-        body = text->toPlainText();
-        read_only = text->isReadOnly();
+        body = text->text();
+        description = QAccessible::queryAccessibleInterface(dialog)->text(QAccessible::Description);
         cancel = button(dialog, "confirmCancel")->text();
         action = button(dialog, "confirmAction")->text();
-        scrolls = text->verticalScrollBar()->maximum() > 0;
+        scrolls = bar->maximum() > 0;
         buttons_inside =
             dialog->rect().contains(button(dialog, "confirmAction")->geometry().bottomRight());
+        dialog->activateWindow();
+        if (QTest::qWaitForWindowActive(dialog)) {
+            tab_stops = tab_round(dialog);
+            // Keyboard users scroll the message from the buttons.
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_PageDown);
+            page_down_scrolls = bar->value() > 0;
+        }
         dialog->close();
     });
     EXPECT_FALSE(confirm_action(nullptr, "Delete this profile?", message, "Delete Profile"));
     EXPECT_EQ(title, "Delete this profile?");
     EXPECT_EQ(heading, "Delete this profile?");
     EXPECT_EQ(body, message);
-    EXPECT_TRUE(read_only);
+    // Screen readers read the message as the dialog's description; it is no Tab stop.
+    EXPECT_EQ(description, message);
+    ASSERT_EQ(tab_stops.size(), 1u);
+    EXPECT_EQ(tab_stops[0]->objectName(), "confirmAction");
     EXPECT_EQ(cancel, "Cancel");
     EXPECT_EQ(action, "Delete Profile");
     EXPECT_TRUE(scrolls);
+    EXPECT_TRUE(page_down_scrolls);
     EXPECT_TRUE(buttons_inside);
 
     const WhenModal answer3([&](QWidget* dialog) {

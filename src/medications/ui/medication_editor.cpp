@@ -17,6 +17,7 @@
 #include "medications/medication_refills.h"
 #include "store/contact_format.h"
 #include "store/member_fields.h"
+#include "widgets/accessibility.h"
 #include "widgets/choice_combobox.h"
 #include "widgets/form_fields.h"
 #include "widgets/message_boxes.h"
@@ -248,6 +249,7 @@ MedicationEditor::MedicationEditor(QWidget* owner, const Setup& setup)
     m_hint->setWordWrap(true);
     m_hint->setMaximumWidth(520);
     style::style_label(m_hint, 11, false, style::INK);
+    accessibility::status_line(m_hint, QStringLiteral("Refill estimate"));
     form()->addSpacing(8);
     form()->addWidget(m_hint);
     form()->addStretch(1);
@@ -314,8 +316,9 @@ void MedicationEditor::estimate()
         refill_date->set(date);
         m_estimating = false;
         m_last_estimate = date;
-        m_hint->setText(QStringLiteral("Next refill: ") + date +
-                        QStringLiteral(" (estimated). You can change this date."));
+        accessibility::announce(m_hint, QStringLiteral("Next refill: ") + date +
+                                            QStringLiteral(" (estimated). You can change this "
+                                                           "date."));
     } catch (const ValidationError&) {
         if (m_last_estimate && refill_date->value() == *m_last_estimate) {
             m_estimating = true;
@@ -323,7 +326,7 @@ void MedicationEditor::estimate()
             m_estimating = false;
         }
         m_last_estimate.reset();
-        m_hint->setText(FAILED_HINT);
+        accessibility::announce(m_hint, FAILED_HINT);
     }
 }
 
@@ -332,7 +335,7 @@ void MedicationEditor::refill_date_changed()
     if (m_estimating || !m_ready)
         return;
     m_last_estimate.reset();
-    m_hint->setText(CHOSEN_HINT);
+    accessibility::announce(m_hint, CHOSEN_HINT);
 }
 
 void MedicationEditor::member_chosen()

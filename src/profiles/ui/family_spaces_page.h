@@ -38,7 +38,7 @@ public:
     bool offers_help() const override { return false; }
     std::vector<RailAction> rail_actions() override;
     // The first rail action takes the focus while spaces are on show.
-    bool rail_takes_focus() const { return m_state == State::Members; }
+    bool rail_takes_focus() const override { return m_state == State::Members; }
 
 private:
     enum class State { Empty, Members, Unreadable };

@@ -256,9 +256,12 @@ void FamilyWizard::show_page(WizardPage* page)
 
     page->fit_width(usable_width());
     page->enter();
-    if (page == m_family && m_family->rail_takes_focus()) {
-        if (QWidget* first = rail_actions().value(0))
+    if (page->rail_takes_focus()) {
+        // The layout would show the new button only later, and a hidden one takes no focus.
+        if (QWidget* first = rail_actions().value(0)) {
+            first->show();
             first->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 

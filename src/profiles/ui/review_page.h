@@ -15,6 +15,8 @@ public:
 
     QString title() const override { return QStringLiteral("Review family member"); }
     std::vector<RailAction> rail_actions() override;
+    // Nothing on the review takes the focus: it starts on the first rail action.
+    bool rail_takes_focus() const override { return true; }
     // The member rules: a profile that breaks one is not reviewed (a box says what to put
     // right); one that passes takes the tidied values back into the working copy.
     bool validate() override;

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "common/observed_text.h"
+#include "widgets/accessibility.h"
 #include "widgets/autosave_editor.h"
 #include "widgets/header_band.h"
 #include "widgets/message_boxes.h"
@@ -45,10 +46,10 @@ WizardDialog::WizardDialog(QWidget* owner, const Texts& texts, ObservedText* sta
     m_form->setSpacing(6);
     sheet_column->addWidget(form_card);
 
-    auto* status_line = new QLabel(status->value(), sheet);
+    auto* status_line = new QLabel(sheet);
     status_line->setObjectName(QStringLiteral("statusLine"));
     style::style_label(status_line, 10, false, style::BODY_TEXT);
-    connect(status, &ObservedText::changed, status_line, &QLabel::setText);
+    accessibility::status_line(status_line, QStringLiteral("Save status"), status);
     sheet_column->addWidget(status_line);
     column->addWidget(sheet, 1);
 

@@ -8,6 +8,7 @@
 
 #include "common/observed_text.h"
 #include "profiles/profile_draft.h"
+#include "widgets/accessibility.h"
 #include "widgets/form_fields.h"
 #include "widgets/style.h"
 #include "widgets/wrap_button.h"
@@ -69,10 +70,10 @@ QVBoxLayout* ProfilePage::profile_column()
     QVBoxLayout* column = page_column();
     column->setContentsMargins(24, 14, 16, 24);
     ObservedText* status = host().save_status_line();
-    auto* line = new QLabel(status->value(), this);
+    auto* line = new QLabel(this);
     line->setObjectName(QStringLiteral("statusLine"));
     style::style_label(line, 11, false, style::BODY_TEXT);
-    connect(status, &ObservedText::changed, line, &QLabel::setText);
+    accessibility::status_line(line, QStringLiteral("Save status"), status);
     column->addWidget(line);
     return column;
 }

@@ -76,6 +76,9 @@ public:
     virtual QString help() const = 0;
     // Whether the rail offers Help on this page.
     virtual bool offers_help() const { return true; }
+    // Whether the first rail action takes the focus on showing: the page has no field of its
+    // own to start on.
+    virtual bool rail_takes_focus() const { return false; }
     // The rail's actions, top to bottom; Help is added by the wizard.
     virtual std::vector<RailAction> rail_actions() = 0;
     // The page's own check before it is shown; false (after saying why) keeps the wizard

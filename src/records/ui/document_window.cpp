@@ -76,7 +76,12 @@ DocumentWindow::DocumentWindow(QWidget* main_window, const MedicalRecordsStore& 
     finders->addStretch(1);
     finders->addWidget(search_label);
     finders->addWidget(m_search, 1);
-    finders->addWidget(m_member);
+    // The filter's label above it: beside it the bar would not fit a narrow window.
+    auto* member_column = new QVBoxLayout;
+    member_column->setSpacing(2);
+    member_column->addWidget(member_label(m_member));
+    member_column->addWidget(m_member);
+    finders->addLayout(member_column);
     bar->addLayout(finders, 1);
     bar->setAlignment(finders, Qt::AlignTop);
     content()->addLayout(bar);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -46,7 +47,12 @@ EmergencyWindow::EmergencyWindow(QWidget* main_window, const FamilyStore& family
     bar->setSpacing(10);
     auto* save_text = make_button(QStringLiteral("Save text report"), "saveText");
     auto* save_pdf = make_button(QStringLiteral("Print / Save as PDF"), "savePdf");
-    bar->addWidget(m_member);
+    // The labelled filter on a row of its own, so the buttons keep their words at any size.
+    auto* filter_row = new QHBoxLayout;
+    filter_row->addWidget(member_label(m_member));
+    filter_row->addWidget(m_member);
+    filter_row->addStretch(1);
+    content()->addLayout(filter_row);
     bar->addWidget(save_text);
     bar->addWidget(save_pdf);
     bar->addStretch(1);

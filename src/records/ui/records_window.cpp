@@ -1,12 +1,16 @@
 #include "records/ui/records_window.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "common/text.h"
+#include "widgets/accessibility.h"
 #include "widgets/choice_combobox.h"
+#include "widgets/form_fields.h"
 #include "widgets/header_band.h"
 #include "widgets/style.h"
 
@@ -29,6 +33,35 @@ RecordsWindow::RecordsWindow(QWidget* main_window, const QString& title, const Q
     m_content->setContentsMargins(24, 16, 24, 20);
     m_content->setSpacing(12);
     column->addLayout(m_content, 1);
+
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(24, 0, 24, 16);
+    footer->addStretch(1);
+    column->addLayout(footer);
+    m_footer = footer;
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &RecordsWindow::close_storing_first);
+    accessibility::mark_window(this);
+}
+
+QLabel* RecordsWindow::member_label(ChoiceCombobox* filter)
+{
+    QLabel* label = form::label(QStringLiteral("Family member"), filter, this);
+    label->setMinimumWidth(label->sizeHint().width());
+    return label;
+}
+
+void RecordsWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_close)
+        return;
+    // Made once the subclass built its controls, so that Tab reaches it last.
+    m_close = make_button(QStringLiteral("Close"), "closeWindow");
+    connect(m_close, &QPushButton::clicked, this, &RecordsWindow::close_storing_first);
+    m_footer->addWidget(m_close);
+    m_close->show();
+    accessibility::focus_first_control(this);
 }
 
 QPushButton* RecordsWindow::make_button(const QString& text, const char* object_name,

@@ -6,12 +6,15 @@
 
 class ChoiceCombobox;
 class HeaderBand;
+class QHBoxLayout;
+class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
 // The large windows the medical records page opens beside the main window: a top-level
 // window owned by the main window, titled "{title} — Tillbrook PHR", opening maximised, with
-// the pages' header band. Closing it destroys it.
+// the pages' header band and a "Close" button at the foot. Escape closes it as that button
+// does; it opens with the focus on its first control. Closing it destroys it.
 class RecordsWindow : public QWidget
 {
     Q_OBJECT
@@ -29,14 +32,22 @@ public:
     // Closes after the window's own unfinished work is stored; false when it must stay.
     virtual bool close_storing_first();
 
+    // The "Close" button at the foot (made when the window is first shown).
+    QPushButton* close_button() const { return m_close; }
+    // The filter's visible "Family member" label, which names it for screen readers.
+    QLabel* member_label(ChoiceCombobox* filter);
+
 Q_SIGNALS:
     void window_closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QVBoxLayout* m_content;
+    QHBoxLayout* m_footer;
+    QPushButton* m_close = nullptr;
 };
 
 // The member filter of the records page and its windows: "All Family Members", then each

@@ -5,6 +5,8 @@
 #include <QScrollBar>
 #include <QTextDocument>
 
+#include "widgets/style.h"
+
 namespace {
 
 QString screen_font_family()
@@ -19,7 +21,9 @@ QString screen_font_family()
 
 void render_text(QPlainTextEdit* view, const std::vector<ReportPart>& parts)
 {
-    QFont font(screen_font_family(), 12);
+    // The report on screen grows with the chosen text size; the saved text and PDF do not.
+    QFont font(screen_font_family());
+    font.setPointSizeF(12 * style::text_scale());
     font.setFixedPitch(true);
     font.setStyleHint(QFont::TypeWriter);
     view->setFont(font);

@@ -11,6 +11,7 @@
 #include "reminders/due_reminders.h"
 #include "reminders/upcoming.h"
 #include "store/preferences_store.h"
+#include "widgets/accessibility.h"
 #include "widgets/header_band.h"
 #include "widgets/style.h"
 
@@ -70,8 +71,11 @@ RemindersWindow::RemindersWindow(const QStringList& messages, QWidget* owner)
     // Escape closes it, as it does every other window of the program.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             &QWidget::close);
-    setTabOrder(close, m_text);
-    close->setFocus(Qt::OtherFocusReason);
+    // Opens on the reminders themselves, so a screen reader reads them; Tab goes on to Close.
+    m_text->setTabChangesFocus(true);
+    setTabOrder(m_text, close);
+    m_text->setFocus(Qt::OtherFocusReason);
+    accessibility::mark_window(this);
 }
 
 ReminderService::ReminderService(QWidget* main_window, FamilyStore family_store, Clock clock)

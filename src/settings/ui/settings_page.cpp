@@ -17,6 +17,7 @@
 #include "settings/ui/settings_panels.h"
 #include "settings/ui/weather_location_picker.h"
 #include "store/preferences_store.h"
+#include "widgets/accessibility.h"
 #include "widgets/choice_combobox.h"
 #include "widgets/debounced_saver.h"
 #include "widgets/header_band.h"
@@ -137,8 +138,7 @@ void SettingsPage::build()
                                   "their usual choices.")
                  : QStringLiteral("Changes save automatically."),
         footer, 11, false, "settingsStatus");
-    // No fixed name: a screen reader reads, and is told of, the line's current text.
-    m_status->setAccessibleDescription(QStringLiteral("Settings status"));
+    accessibility::status_line(m_status, QStringLiteral("Settings status"));
     footer_row->addWidget(m_status, 1);
     auto* close = new QPushButton(QStringLiteral("Save && Close"), footer);
     close->setObjectName(QStringLiteral("saveClose"));
@@ -155,7 +155,7 @@ WeatherLocationPicker* SettingsPage::weather_picker() const
 
 void SettingsPage::changed()
 {
-    m_status->setText(QStringLiteral("Saving…"));
+    accessibility::announce(m_status, QStringLiteral("Saving…"));
     m_saver->schedule();
 }
 
@@ -190,12 +190,13 @@ bool SettingsPage::save()
             throw;
         }
     } catch (const std::exception& e) {
-        m_status->setText(qs(e.what()));
+        accessibility::announce(m_status, qs(e.what()));
         return false;
     }
-    m_status->setText(AppearancePanel::changes_look(m_loaded, values)
-                          ? QStringLiteral("Saved. Reopen Tillbrook to apply appearance changes.")
-                          : QStringLiteral("Preferences saved."));
+    accessibility::announce(
+        m_status, AppearancePanel::changes_look(m_loaded, values)
+                      ? QStringLiteral("Saved. Reopen Tillbrook to apply appearance changes.")
+                      : QStringLiteral("Preferences saved."));
     return true;
 }
 
