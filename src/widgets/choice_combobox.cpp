@@ -1,6 +1,7 @@
 #include "widgets/choice_combobox.h"
 
 #include <QAbstractItemView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QScreen>
@@ -223,4 +224,22 @@ void ChoiceCombobox::start_new_entry()
     setEditText(QString()); // empties the value through display_to_value
     setFocus(Qt::OtherFocusReason);
     lineEdit()->setCursorPosition(0);
+}
+
+void ChoiceCombobox::showEvent(QShowEvent* event)
+{
+    QComboBox::showEvent(event);
+    // The typing field inside a box is read on its own when it has the focus: it carries the
+    // box's name, or the text of the label that names the box.
+    QLineEdit* field = lineEdit();
+    if (!field || !field->accessibleName().isEmpty())
+        return;
+    QString name = accessibleName();
+    if (name.isEmpty() && parentWidget())
+        for (const QLabel* label : parentWidget()->findChildren<QLabel*>())
+            if (label->buddy() == this) {
+                name = label->text().remove(u'&');
+                break;
+            }
+    field->setAccessibleName(name);
 }

@@ -1,4 +1,5 @@
 #include <QAbstractItemView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
@@ -257,5 +258,27 @@ TEST_F(ChoiceComboboxTest, LongChoicesKeepTheirBeginningAndTheOpenListFitsThem)
         EXPECT_EQ(box->view()->textElideMode(), Qt::ElideRight);
         box->hidePopup();
         delete box;
+    }
+}
+
+TEST_F(ChoiceComboboxTest, TheTypingFieldIsReadByTheBoxsName)
+{
+    struct Case
+    {
+        const char* name;   // the box's own accessible name
+        const char* label;  // a label naming the box
+        const char* read;
+    };
+    for (const Case& c : {Case{"City", nullptr, "City"},
+                          Case{"", "Province / &State", "Province / State"},
+                          Case{"Region", "Other", "Region"}}) {
+        SCOPED_TRACE(c.read);
+        auto* box = new ChoiceCombobox(&window, nullptr);
+        box->setAccessibleName(QString::fromUtf8(c.name));
+        if (c.label)
+            (new QLabel(QString::fromUtf8(c.label), &window))->setBuddy(box);
+        box->show();
+        ASSERT_NE(box->lineEdit(), nullptr);
+        EXPECT_EQ(box->lineEdit()->accessibleName(), QString::fromUtf8(c.read));
     }
 }
