@@ -67,13 +67,14 @@ QString emoji_named(const QString& text)
     out.reserve(text.size());
     bool after_picture = false;
     for (qsizetype i = 0; i < text.size();) {
-        const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size() &&
-                                   text.at(i + 1).isLowSurrogate()
-                               ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
-                               : text.at(i).unicode();
+        const char32_t c =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+                ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                : text.at(i).unicode();
         const qsizetype length = c > 0xFFFF ? 2 : 1;
         const auto point = static_cast<UChar32>(c);
-        const bool shaping = c == 0x200D || c == 0xFE0F || u_hasBinaryProperty(point, UCHAR_EMOJI_MODIFIER);
+        const bool shaping =
+            c == 0x200D || c == 0xFE0F || u_hasBinaryProperty(point, UCHAR_EMOJI_MODIFIER);
         if (after_picture && shaping) {
             i += length;
             continue;

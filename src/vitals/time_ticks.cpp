@@ -105,8 +105,7 @@ std::vector<TimeTick> marks(const QDateTime& from, const QDateTime& to, const St
     // A mark at midnight before `from` (the span starts later that day) is outside.
     while (day.isValid() && midnight(day) < from)
         day = next_mark(day, step);
-    for (; day.isValid() && midnight(day) <= to && ticks.size() <= cap;
-         day = next_mark(day, step))
+    for (; day.isValid() && midnight(day) <= to && ticks.size() <= cap; day = next_mark(day, step))
         ticks.push_back({midnight(day), label_of(day, step.unit)});
     return ticks;
 }

@@ -264,8 +264,8 @@ QString trend_reading_text(const Trend& trend, size_t index)
     const std::vector<TrendPoint>& points = trend.series[0].points;
     if (index >= points.size())
         return {};
-    QString text = value_text(trend, index) + QStringLiteral(" on ") +
-                   moment_text(points[index].when);
+    QString text =
+        value_text(trend, index) + QStringLiteral(" on ") + moment_text(points[index].when);
     if (!trend.bands.empty())
         text += QStringLiteral(", ") + band_words(trend, points[index].value);
     return text;
@@ -309,6 +309,5 @@ QString trend_summary(const Trend& trend, const QString& type, const QString& me
     QStringList parts;
     for (qsizetype i = 0; i < order.size(); ++i)
         parts << QStringLiteral("%1 %2").arg(counts[i]).arg(order[i]);
-    return text + QStringLiteral("Readings by range: ") + parts.join(QStringLiteral(", ")) +
-           u'.';
+    return text + QStringLiteral("Readings by range: ") + parts.join(QStringLiteral(", ")) + u'.';
 }

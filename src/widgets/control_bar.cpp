@@ -39,8 +39,8 @@ ControlBar::ControlBar(const ControlBarOptions& options, QWidget* parent) : QWid
         connect(box, &QComboBox::currentIndexChanged, this, &ControlBar::filter_changed);
         Filter& filter = m_filters[static_cast<size_t>(which)];
         filter.box = box;
-        filter.label = form::label(which == 0 ? options.filter_label : options.second_filter_label,
-                                   box, this);
+        filter.label =
+            form::label(which == 0 ? options.filter_label : options.second_filter_label, box, this);
     }
 
     m_search = new QLineEdit(this);

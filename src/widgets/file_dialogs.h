@@ -22,8 +22,7 @@ QString choose_to_save(QWidget* parent, const QString& title, const QString& pro
 // Hands a file to the system's default application. `when_not_opened` runs (on the event
 // loop, while `owner` lives) when no application could show it — also when the opener only
 // finds that out after it started, as it does on a desktop without a viewer for the type.
-void open_with_system(const QString& path, QWidget* owner,
-                      std::function<void()> when_not_opened);
+void open_with_system(const QString& path, QWidget* owner, std::function<void()> when_not_opened);
 
 } // namespace files
 

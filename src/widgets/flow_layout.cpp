@@ -92,7 +92,8 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty())
             continue;
-        const QSize hint = item->sizeHint().boundedTo(QSize(area.width(), QWIDGETSIZE_MAX))
+        const QSize hint = item->sizeHint()
+                               .boundedTo(QSize(area.width(), QWIDGETSIZE_MAX))
                                .expandedTo(item->minimumSize());
         if (x > area.x() && x + hint.width() > area.x() + area.width()) {
             x = area.x();

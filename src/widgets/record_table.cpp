@@ -229,8 +229,8 @@ void RecordTable::fit_columns()
             m_fitted[at] = least;
             continue;
         }
-        const int limit = spec.fit == ColumnFit::Whole ? std::numeric_limits<int>::max()
-                                                       : least + least / 2;
+        const int limit =
+            spec.fit == ColumnFit::Whole ? std::numeric_limits<int>::max() : least + least / 2;
         int widest = 0;
         for (int row = 0; row < m_model->rowCount() && widest < limit; ++row) {
             const QStringList& cells = m_model->row_at(row).cells;

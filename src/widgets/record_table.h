@@ -150,7 +150,7 @@ private:
     std::vector<RecordColumn> m_columns;
     std::vector<int> m_fitted;   // the widths the text asks for
     std::vector<int> m_headings; // the widths the headings need
-    int m_rest = 0;            // the rest column
+    int m_rest = 0;              // the rest column
     int m_row_height;
     QAction* m_copy_row;
     QAction* m_copy_all;

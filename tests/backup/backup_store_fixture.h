@@ -125,7 +125,8 @@ protected:
             const QString test = QString::fromLatin1(
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
             for (const QString& folder : {temp_path("out"), store_safety_folder()}) {
-                for (const QFileInfo& archive : QDir(folder).entryInfoList({"*.zip", "*.tbackup"}, QDir::Files))
+                for (const QFileInfo& archive :
+                     QDir(folder).entryInfoList({"*.zip", "*.tbackup"}, QDir::Files))
                     QFile::copy(archive.filePath(),
                                 QDir(keep).filePath(test + "-" + archive.fileName()));
             }

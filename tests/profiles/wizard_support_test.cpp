@@ -278,9 +278,8 @@ TEST_F(WizardCareTest, CareNeedsWrapWholeAndStayOneControlEach)
     QTest::keyClick(boxes[1], Qt::Key_Space);
     EXPECT_TRUE(boxes[1]->isChecked());
     // A click on the last line of a wrapped text ticks its box too.
-    QCheckBox* longest = *std::max_element(boxes.begin(), boxes.end(), [](auto* a, auto* b) {
-        return a->height() < b->height();
-    });
+    QCheckBox* longest = *std::max_element(
+        boxes.begin(), boxes.end(), [](auto* a, auto* b) { return a->height() < b->height(); });
     const QRect text = longest->findChild<QLabel*>()->geometry();
     QTest::mouseClick(longest, Qt::LeftButton, {}, QPoint(text.left() + 4, text.bottom() - 3));
     EXPECT_TRUE(longest->isChecked());

@@ -311,8 +311,8 @@ void save_week_of_pressure(VitalsStore& store, qint64 member)
         const char* date;
         const char* time;
         const char* reading;
-    } readings[] = {{"2026-12-10", "08:00", "140/90"}, {"2026-12-11", "08:00", "128/84"},
-                    {"2026-12-12", "08:00", "125/82"}, {"2026-12-13", "08:00", "122/80"},
+    } readings[] = {{"2026-12-10", "08:00", "140/90"},  {"2026-12-11", "08:00", "128/84"},
+                    {"2026-12-12", "08:00", "125/82"},  {"2026-12-13", "08:00", "122/80"},
                     {"2026-12-14", "07:55", "185/110"}, {"2026-12-15", "08:00", "118/76"}};
     for (const auto& r : readings)
         store.save({{"member_id", std::to_string(member)},
@@ -379,8 +379,8 @@ TEST_F(VitalsPageTest, TheChartIsReadAloudAndWalkedByKeyboard)
     for (const char* part :
          {"Blood Pressure readings of Ada from 2026-12-10 to 2026-12-15",
           "Latest: 118/76 mmHg on 2026-12-15 08:00 AM, outside the shaded ranges",
-          "Lowest: 118/76 mmHg", "Highest: 185/110 mmHg on 2026-12-14 07:55 AM",
-          "1 Very high", "1 Above the usual range", "3 Slightly raised"})
+          "Lowest: 118/76 mmHg", "Highest: 185/110 mmHg on 2026-12-14 07:55 AM", "1 Very high",
+          "1 Above the usual range", "3 Slightly raised"})
         EXPECT_TRUE(summary.contains(QLatin1String(part))) << part;
 
     // The chart is the next Tab stop after the table.

@@ -191,15 +191,16 @@ TEST(VitalsView, TrendSummarySaysWhatTheChartShows)
         double value;
         const char* band;
     };
-    for (const Case& c : {Case{119.9, ""}, Case{120, "Slightly raised"},
-                          Case{130, "Above the usual range"}, Case{240, "Very high"},
-                          Case{241, ""}}) {
+    for (const Case& c :
+         {Case{119.9, ""}, Case{120, "Slightly raised"}, Case{130, "Above the usual range"},
+          Case{240, "Very high"}, Case{241, ""}}) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(band_of(*trend, c.value), QString::fromUtf8(c.band));
     }
 
     // A child's chart has no adult bands to count.
     const auto child = trend_of(records, "1", "Blood Pressure", CHILD);
-    EXPECT_TRUE(trend_summary(*child, "Blood Pressure", "Bo").endsWith("No adult ranges are shaded."));
+    EXPECT_TRUE(
+        trend_summary(*child, "Blood Pressure", "Bo").endsWith("No adult ranges are shaded."));
     EXPECT_EQ(trend_reading_text(*child, 3), "118/76 mmHg on 2026-12-15 08:00 AM");
 }

@@ -265,13 +265,13 @@ TEST_F(ChoiceComboboxTest, TheTypingFieldIsReadByTheBoxsName)
 {
     struct Case
     {
-        const char* name;   // the box's own accessible name
-        const char* label;  // a label naming the box
+        const char* name;  // the box's own accessible name
+        const char* label; // a label naming the box
         const char* read;
     };
-    for (const Case& c : {Case{"City", nullptr, "City"},
-                          Case{"", "Province / &State", "Province / State"},
-                          Case{"Region", "Other", "Region"}}) {
+    for (const Case& c :
+         {Case{"City", nullptr, "City"}, Case{"", "Province / &State", "Province / State"},
+          Case{"Region", "Other", "Region"}}) {
         SCOPED_TRACE(c.read);
         auto* box = new ChoiceCombobox(&window, nullptr);
         box->setAccessibleName(QString::fromUtf8(c.name));

@@ -55,8 +55,8 @@ TEST(OpenWithSystem, ReportsAViewerThatCannotBeFoundOnlyThen)
             ASSERT_TRUE(eventually([&] { return reported; }, "the report of no viewer"));
         } else {
             // The opener has ended once its process object is gone.
-            ASSERT_TRUE(eventually([] { return !qApp->findChild<QProcess*>(); },
-                                   "the opener to finish"));
+            ASSERT_TRUE(
+                eventually([] { return !qApp->findChild<QProcess*>(); }, "the opener to finish"));
             EXPECT_FALSE(reported);
         }
     }

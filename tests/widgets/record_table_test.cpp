@@ -522,7 +522,8 @@ TEST_F(RecordTableTest, TheMenuOpensByKeyboardAndMouseAndActsOnTheRow)
 
     // A right-click acts on the row under the pointer.
     const QPoint on_ada = row_rect("ada").center();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, on_ada, table.viewport()->mapToGlobal(on_ada));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, on_ada,
+                            table.viewport()->mapToGlobal(on_ada));
     QApplication::sendEvent(table.viewport(), &click);
     QMenu* clicked = open_popup();
     ASSERT_NE(clicked, nullptr);

@@ -142,8 +142,7 @@ void MedicationsPage::refresh()
             const QString key = medication_entry_key(row);
             m_positions.insert(key, i);
             rows.push_back({key,
-                            {row.member, shown_name(row),
-                             text_field(row.medication, "dose"),
+                            {row.member, shown_name(row), text_field(row.medication, "dose"),
                              text_field(row.medication, "schedule"), refill_cell(row, today)},
                             member_key(row),
                             medication_search_text(row),

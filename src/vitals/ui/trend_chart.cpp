@@ -152,9 +152,10 @@ void TrendChart::keep_plot_height()
         return;
     QList<int> sizes = split->sizes();
     const int above = mine - 1;
-    const int spare =
-        sizes[above] - split->widget(above)->minimumSizeHint().expandedTo(
-                           split->widget(above)->minimumSize()).height();
+    const int spare = sizes[above] - split->widget(above)
+                                         ->minimumSizeHint()
+                                         .expandedTo(split->widget(above)->minimumSize())
+                                         .height();
     const int take = std::min(missing, spare);
     if (take <= 0)
         return;
@@ -347,6 +348,6 @@ void TrendChart::show_trend(const std::optional<Trend>& trend, const QString& ty
     m_marker->attachAxis(time_axis);
     m_marker->attachAxis(value_axis);
     m_chart->legend()->markers(m_marker).first()->setVisible(false);
-    m_pointed->setText(
-        QStringLiteral("Point at a reading, or use the arrow keys on the chart, to see its value."));
+    m_pointed->setText(QStringLiteral(
+        "Point at a reading, or use the arrow keys on the chart, to see its value."));
 }
