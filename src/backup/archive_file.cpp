@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include <QByteArray>
@@ -23,6 +24,7 @@
 #endif
 
 #include "backup/backup_sentences.h"
+#include "backup/zip_writer.h"
 #include "common/errors.h"
 #include "common/progress.h"
 #include "common/text.h"
@@ -197,41 +199,31 @@ bool mostly_incompressible(const QString& path)
     return packed * 10 > raw * 9;
 }
 
-void write_archive(const QString& archive, const QString& database, LateManifest& manifest,
-                   bool deflate_database)
+void write_archive(const QString& archive, const QString& database,
+                   const std::function<std::string()>& manifest, bool deflate_database,
+                   const encrypted_archive::Passphrase* passphrase,
+                   encrypted_archive::KdfSettings settings)
 {
-    int code = 0;
-    zip_t* zip = zip_open(zip_file_name(archive).constData(), ZIP_TRUNCATE, &code);
-    if (!zip)
-        throw std::runtime_error("Could not write the backup: " + zip_error_text(code));
-    auto fail = [&] {
-        const std::string text = zip_strerror(zip);
-        zip_discard(zip);
-        if (manifest.failure)
-            std::rethrow_exception(manifest.failure);
-        throw std::runtime_error("Could not write the backup: " + text);
+    // Unbuffered: a full disk is told by the write that failed, with the system's reason.
+    QFile out(archive);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        fail_with_system_error(QStringLiteral("Could not write the backup"), errno);
+    std::optional<encrypted_archive::Encryptor> encryptor;
+    zip_writer::Sink sink = [&](const char* data, std::int64_t size) {
+        write_all(out, data, size);
     };
-    auto add = [&](const char* name, zip_source_t* source, zip_int32_t method) {
-        if (!source)
-            fail();
-        const zip_int64_t index = zip_file_add(zip, name, source, 0);
-        if (index < 0) {
-            zip_source_free(source);
-            fail();
-        }
-        if (zip_set_file_compression(zip, zip_uint64_t(index), method,
-                                     method == ZIP_CM_DEFLATE ? DEFLATE_LEVEL : 0) < 0)
-            fail();
-    };
-    add(DATABASE_MEMBER, zip_source_file(zip, zip_file_name(database).constData(), 0, 0),
-        deflate_database && !mostly_incompressible(database) ? ZIP_CM_DEFLATE : ZIP_CM_STORE);
-    add(MANIFEST_MEMBER, zip_source_function(zip, &LateManifest::callback, &manifest),
-        ZIP_CM_DEFLATE);
-    // Writing the archive is most of the work; libzip tells how far it has come.
-    zip_register_progress_callback_with_state(
-        zip, 0.01, [](zip_t*, double done, void*) { progress::report(done); }, nullptr, nullptr);
-    if (zip_close(zip) < 0)
-        fail();
+    if (passphrase) {
+        encryptor.emplace(out, *passphrase, settings);
+        sink = [&](const char* data, std::int64_t size) { encryptor->write(data, size); };
+    }
+    zip_writer::Writer writer(sink);
+    writer.add_file(DATABASE_MEMBER, database, deflate_database && !mostly_incompressible(database),
+                    [](double done) { progress::report(done); });
+    writer.add_bytes(MANIFEST_MEMBER, manifest());
+    writer.finish();
+    if (encryptor)
+        encryptor->finish();
+    out.close();
 }
 
 void read_member(zip_t* zip, zip_uint64_t index, qint64 declared,

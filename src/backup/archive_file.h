@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <zip.h>
 
+#include "backup/encrypted_archive.h"
+
 namespace archive_file {
 
 inline constexpr const char* DATABASE_MEMBER = "family.db";
@@ -105,85 +107,16 @@ std::string zip_error_text(int code);
 // time failing to shrink them; a few samples tell.
 bool mostly_incompressible(const QString& path);
 
-// The manifest member, whose text is made only when libzip reaches it, after the database:
-// so the database's digest can be taken on another core while libzip writes the database,
-// instead of in a pass of its own before. Its length is known from the start.
-class LateManifest
-{
-public:
-    LateManifest(std::function<std::string()> make, size_t size)
-        : m_make(std::move(make)), m_size(size)
-    {
-        zip_error_init(&m_error);
-    }
-    ~LateManifest() { zip_error_fini(&m_error); }
-    LateManifest(const LateManifest&) = delete;
-    LateManifest& operator=(const LateManifest&) = delete;
-
-    // What made the text fail, rethrown once libzip has given up.
-    std::exception_ptr failure;
-
-    static zip_int64_t callback(void* state, void* data, zip_uint64_t length,
-                                zip_source_cmd_t command)
-    {
-        auto& self = *static_cast<LateManifest*>(state);
-        switch (command) {
-        case ZIP_SOURCE_OPEN:
-            try {
-                self.m_text = self.m_make();
-                self.m_at = 0;
-            } catch (...) {
-                self.failure = std::current_exception();
-            }
-            if (self.failure || self.m_text.size() != self.m_size) {
-                zip_error_set(&self.m_error, ZIP_ER_READ, 0);
-                return -1;
-            }
-            return 0;
-        case ZIP_SOURCE_READ: {
-            const size_t count = std::min(size_t(length), self.m_text.size() - self.m_at);
-            std::memcpy(data, self.m_text.data() + self.m_at, count);
-            self.m_at += count;
-            return zip_int64_t(count);
-        }
-        case ZIP_SOURCE_STAT: {
-            auto* stat = static_cast<zip_stat_t*>(data);
-            zip_stat_init(stat);
-            stat->size = self.m_size;
-            stat->mtime = std::time(nullptr);
-            stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&self.m_error, data, length);
-        case ZIP_SOURCE_CLOSE:
-        case ZIP_SOURCE_FREE:
-            return 0;
-        case ZIP_SOURCE_SUPPORTS:
-            return ZIP_SOURCE_SUPPORTS_READABLE;
-        default:
-            zip_error_set(&self.m_error, ZIP_ER_OPNOTSUPP, 0);
-            return -1;
-        }
-    }
-
-private:
-    std::function<std::string()> m_make;
-    size_t m_size;
-    std::string m_text;
-    size_t m_at = 0;
-    zip_error_t m_error;
-};
-
-// The deflate level: libzip's default (the highest) took twice as long for a size within 2%.
-inline constexpr int DEFLATE_LEVEL = 6;
-
-// Writes the two members; libzip streams family.db from disk while it closes the archive.
-// Both are deflated, except a database that would hardly shrink or that `deflate_database`
-// says to keep as it is (a safety copy, made for speed beside the live file): that one is
-// stored (any ZIP reader takes both).
-void write_archive(const QString& archive, const QString& database, LateManifest& manifest,
-                   bool deflate_database = true);
+// Writes the archive into `archive`, an existing empty owner-only file, front to back: the
+// database member, then the manifest, whose text `manifest` makes only once the database is
+// written (so its digest can be taken on another core meanwhile). The database is deflated on
+// every core, unless it would hardly shrink or `deflate_database` says to keep it as it is (a
+// safety copy, made for speed beside the live file): that one is stored. With a passphrase the
+// archive is encrypted as it is written: no plain archive is ever on the disk.
+void write_archive(const QString& archive, const QString& database,
+                   const std::function<std::string()>& manifest, bool deflate_database = true,
+                   const encrypted_archive::Passphrase* passphrase = nullptr,
+                   encrypted_archive::KdfSettings settings = {});
 
 // An archive opened for reading, discarded on destruction.
 struct ZipReader

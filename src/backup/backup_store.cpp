@@ -215,40 +215,17 @@ QString BackupStore::create(const QString& destination, const QString& kind,
     manifest["format"] = FORMAT;
     manifest["version"] = 1;
     manifest["created"] = u8(iso_timestamp(QDateTime::currentDateTime()));
-    manifest["sha256"] = std::string(64, '0'); // the digest's length, for the manifest's size
-    const size_t manifest_size = to_separator_json(manifest).size();
     auto snapshot_digest = std::async(std::launch::async, [&] { return digest(snapshot); });
-    LateManifest late_manifest(
-        [&] {
-            manifest["sha256"] = u8(snapshot_digest.get());
-            return to_separator_json(manifest);
-        },
-        manifest_size);
+    const auto manifest_text = [&] {
+        manifest["sha256"] = u8(snapshot_digest.get());
+        return to_separator_json(manifest);
+    };
 
     const QString temporary = create_temporary_archive(target_info.absolutePath());
     const AtScopeEnd remove_temporary([&] { remove_temporary_archive(temporary); });
     // A safety copy waits beside the live file for a restore that may never be needed: it is
     // stored, not deflated, so a restore or a member deletion does not wait for compression.
-    if (passphrase) {
-        // Never a plain archive at the destination: it is made beside the snapshot and only
-        // its encryption is written there.
-        const QString plain = QDir(folder->path()).filePath(QStringLiteral("backup.zip"));
-        QFile empty(plain); // libzip writes over an existing file only
-        if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            throw std::runtime_error(u8(empty.errorString()));
-        empty.close();
-        {
-            const progress::Span span(0, 0.8);
-            write_archive(plain, snapshot, late_manifest, !safety_copy);
-        }
-        make_private_file(plain);
-        const progress::Span span(0.8, 1);
-        encrypted_archive::encrypt_file(plain, temporary, *passphrase, m_kdf);
-    } else {
-        write_archive(temporary, snapshot, late_manifest, !safety_copy);
-    }
-    // libzip writes through a file of its own; keep the finished archive owner-only.
+    write_archive(temporary, snapshot, manifest_text, !safety_copy, passphrase, m_kdf);
     make_private_file(temporary);
     const int error = rename_no_replace(temporary, target);
     if (error == EEXIST)

@@ -201,56 +201,77 @@ QByteArray header_bytes(quint16 version, KdfSettings settings, const QByteArray&
     return header + salt + stream_header;
 }
 
+Encryptor::Encryptor(QFile& out, const Passphrase& passphrase, KdfSettings settings)
+    : m_out(out), m_state(sizeof(State)), m_chunk(CHUNK), m_sealed(SEALED_CHUNK)
+{
+    QByteArray salt(crypto_pwhash_SALTBYTES, '\0');
+    randombytes_buf(salt.data(), std::size_t(salt.size()));
+    const SecretBytes key =
+        derive_key(passphrase, reinterpret_cast<const unsigned char*>(salt.constData()), settings);
+    QByteArray stream_header(crypto_secretstream_xchacha20poly1305_HEADERBYTES, '\0');
+    crypto_secretstream_xchacha20poly1305_init_push(
+        state_of(m_state), reinterpret_cast<unsigned char*>(stream_header.data()), key.data());
+    const QByteArray header = header_bytes(VERSION, settings, salt, stream_header);
+    archive_file::write_all(m_out, header.constData(), header.size());
+    // The empty first message authenticates the header and tells a wrong passphrase at once.
+    crypto_secretstream_xchacha20poly1305_push(
+        state_of(m_state), m_sealed.data(), nullptr, nullptr, 0,
+        reinterpret_cast<const unsigned char*>(header.constData()), FIELDS_SIZE,
+        crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
+    write_bytes(m_out, m_sealed.data(), crypto_secretstream_xchacha20poly1305_ABYTES);
+}
+
+void Encryptor::seal(unsigned char tag)
+{
+    unsigned long long sealed_size = 0;
+    crypto_secretstream_xchacha20poly1305_push(state_of(m_state), m_sealed.data(), &sealed_size,
+                                               m_chunk.data(), m_used, nullptr, 0, tag);
+    write_bytes(m_out, m_sealed.data(), qint64(sealed_size));
+    m_used = 0;
+}
+
+void Encryptor::write(const char* data, qint64 size)
+{
+    while (size > 0) {
+        // A full chunk is sealed only once more follows: the last one must carry the final tag.
+        if (m_used == std::size_t(CHUNK))
+            seal(crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
+        const std::size_t count = std::min(std::size_t(CHUNK) - m_used, std::size_t(size));
+        std::memcpy(m_chunk.data() + m_used, data, count);
+        m_used += count;
+        data += count;
+        size -= qint64(count);
+    }
+}
+
+void Encryptor::finish()
+{
+    seal(crypto_secretstream_xchacha20poly1305_TAG_FINAL);
+    if (!m_out.flush() || m_out.error() != QFileDevice::NoError)
+        throw std::runtime_error(u8(m_out.errorString()));
+}
+
 void encrypt_file(const QString& plain, const QString& destination, const Passphrase& passphrase,
                   KdfSettings settings)
 {
-    require_sodium();
     QFile in(plain);
     if (!in.open(QIODevice::ReadOnly))
         throw std::runtime_error(u8(in.errorString()));
     QFile out(destination);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error(u8(out.errorString()));
-
-    QByteArray salt(crypto_pwhash_SALTBYTES, '\0');
-    randombytes_buf(salt.data(), std::size_t(salt.size()));
-    const SecretBytes key =
-        derive_key(passphrase, reinterpret_cast<const unsigned char*>(salt.constData()), settings);
-    SecretBytes state(sizeof(State));
-    QByteArray stream_header(crypto_secretstream_xchacha20poly1305_HEADERBYTES, '\0');
-    crypto_secretstream_xchacha20poly1305_init_push(
-        state_of(state), reinterpret_cast<unsigned char*>(stream_header.data()), key.data());
-    const QByteArray header = header_bytes(VERSION, settings, salt, stream_header);
-    archive_file::write_all(out, header.constData(), header.size());
-
-    std::vector<unsigned char> sealed(SEALED_CHUNK);
-    // The empty first message authenticates the header and tells a wrong passphrase at once.
-    crypto_secretstream_xchacha20poly1305_push(
-        state_of(state), sealed.data(), nullptr, nullptr, 0,
-        reinterpret_cast<const unsigned char*>(header.constData()), FIELDS_SIZE,
-        crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
-    write_bytes(out, sealed.data(), crypto_secretstream_xchacha20poly1305_ABYTES);
-
-    std::vector<unsigned char> chunk(CHUNK);
+    Encryptor encryptor(out, passphrase, settings);
+    std::vector<char> chunk(CHUNK);
     const qint64 total = in.size();
-    qint64 remaining = total;
-    do {
-        const qint64 size = std::min(CHUNK, remaining);
-        if (read_full(in, chunk.data(), size) != size)
+    for (qint64 done = 0; done < total;) {
+        const qint64 size = std::min(CHUNK, total - done);
+        if (read_full(in, reinterpret_cast<unsigned char*>(chunk.data()), size) != size)
             throw std::runtime_error("The backup file changed while it was being encrypted.");
-        remaining -= size;
-        unsigned long long sealed_size = 0;
-        crypto_secretstream_xchacha20poly1305_push(
-            state_of(state), sealed.data(), &sealed_size, chunk.data(), std::size_t(size), nullptr,
-            0,
-            remaining == 0 ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
-                           : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
-        write_bytes(out, sealed.data(), qint64(sealed_size));
-        if (total > 0)
-            progress::report(double(total - remaining) / double(total));
-    } while (remaining > 0);
-    if (!out.flush() || out.error() != QFileDevice::NoError)
-        throw std::runtime_error(u8(out.errorString()));
+        encryptor.write(chunk.data(), size);
+        done += size;
+        progress::report(double(done) / double(total));
+    }
+    encryptor.finish();
     out.close();
 }
 

@@ -20,6 +20,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+class QFile;
 
 namespace encrypted_archive {
 
@@ -95,6 +98,26 @@ bool needs_passphrase(const QString& path);
 
 // Whether the name ends in ".tbackup".
 bool has_encrypted_extension(const QString& path);
+
+// Encrypts what is written to it, as it comes, into `out` (open and empty): the header at
+// once, then the content in CHUNK messages; finish() seals the last one as final. Nothing plain
+// is kept but the chunk being filled.
+class Encryptor
+{
+public:
+    Encryptor(QFile& out, const Passphrase& passphrase, KdfSettings settings = {});
+    void write(const char* data, qint64 size);
+    void finish();
+
+private:
+    void seal(unsigned char tag);
+
+    QFile& m_out;
+    SecretBytes m_state;
+    SecretBytes m_chunk;
+    std::size_t m_used = 0;
+    std::vector<unsigned char> m_sealed;
+};
 
 // Encrypts the whole of `plain` into the existing, empty file `destination`.
 void encrypt_file(const QString& plain, const QString& destination, const Passphrase& passphrase,

@@ -1,3 +1,4 @@
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "backup/encrypted_archive.h"
 #include "backup_store_fixture.h"
 #include "common/errors.h"
+#include "common/progress.h"
 
 namespace {
 
@@ -80,6 +82,40 @@ TEST_F(EncryptedBackupTest, RoundTripRestoresTheRecordsAndLeavesNothingPlainBehi
     // The safety copy stays beside the live file, plain, and is listed as such.
     EXPECT_FALSE(store->history()[0].contains("encrypted"));
     expect_no_working_files();
+}
+
+// The archive is encrypted while it is written: at no moment of the writing is a plain ZIP
+// anywhere, neither beside the destination nor in the data folder's working files.
+TEST_F(EncryptedBackupTest, NoPlainArchiveExistsWhileOneIsWritten)
+{
+    // Enough records that the writing reports progress more than once.
+    QByteArray scan(3 << 20, '\0');
+    for (qsizetype i = 0; i < scan.size(); ++i)
+        scan[i] = char((i * 7919) % 251);
+    add_document(*family, ada, scan);
+    auto plain_archives = [&] {
+        QStringList found;
+        for (const QString& folder : {data_folder(), temp_path("out")}) {
+            QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                const QString path = files.next();
+                if (read_bytes(path).startsWith("PK\x03\x04"))
+                    found << path;
+            }
+        }
+        return found;
+    };
+    int looks = 0;
+    QStringList seen;
+    {
+        const progress::Scope watch([&](double) {
+            ++looks;
+            seen << plain_archives();
+        });
+        make_encrypted();
+    }
+    EXPECT_GE(looks, 2);
+    EXPECT_EQ(seen, QStringList());
 }
 
 TEST_F(EncryptedBackupTest, WrongOrMissingPassphraseChangesNothing)
