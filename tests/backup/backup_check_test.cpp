@@ -1,5 +1,7 @@
 #include "backup_store_fixture.h"
 
+#include "backup/backup_check.h"
+
 #include <csignal>
 #include <cstring>
 #ifdef Q_OS_LINUX
@@ -316,4 +318,39 @@ TEST_F(BackupStoreTest, AnIntegrityCheckPastItsBoundIsRefusedAsDamage)
                            "The backup database is damaged.");
     // The bound in use leaves real households ample room.
     EXPECT_EQ(BackupStore(*family).inspect(archive)["members"], 2);
+}
+
+// The check's other bounds, the deadline and the memory, each refuse a file whose check would
+// pass them; the bounds in use leave a real household ample room.
+TEST_F(BackupStoreTest, ACheckPastItsDeadlineOrMemoryIsRefusedAsDamage)
+{
+    // Enough pages that the check runs a while and reads into its page cache.
+    QByteArray scan(2 << 20, '\0');
+    for (qsizetype i = 0; i < scan.size(); ++i)
+        scan[i] = char((i * 7919) % 251);
+    for (int i = 0; i < 3; ++i)
+        add_document(*family, ada, scan);
+    const QString database = temp_path("copy.db");
+    {
+        auto live = family->connect();
+        live.backup(u8(database).c_str(), SQLite::Database::Save);
+    }
+    struct Case
+    {
+        const char* name;
+        backup_check::Bounds bounds;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"in use", {}, false},
+        {"deadline passed", {0, 0, qint64(64) << 20}, true},
+        {"memory spent", {10000, 1000, 1024}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string failure = failure_of([&] {
+            backup_check::check_database(database, BackupStore::CHECK_STEPS_PER_BYTE, c.bounds);
+        });
+        EXPECT_EQ(failure, c.refused ? "The backup database is damaged." : "(no error)");
+    }
 }
