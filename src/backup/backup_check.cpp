@@ -171,7 +171,8 @@ QStringList program_automatic_indexes()
 void check_schema_objects(SQLite::Database& db)
 {
     const QStringList triggers = trigger_names_of_program();
-    const QStringList indexes = program_automatic_indexes();
+    // The program's schema is the same on every check: made once.
+    static const QStringList indexes = program_automatic_indexes();
     SQLite::Statement objects(db, "SELECT type, name, sql FROM sqlite_master");
     bool foreign_definition = false;
     while (objects.executeStep()) {

@@ -123,6 +123,19 @@ Passphrase Passphrase::take(QString& text)
     return Passphrase(std::move(bytes));
 }
 
+const SecretBytes& Passphrase::key_for(const unsigned char* salt, KdfSettings settings) const
+{
+    const QByteArray salt_bytes(reinterpret_cast<const char*>(salt), crypto_pwhash_SALTBYTES);
+    if (!m_key || m_key_salt != salt_bytes || m_key_settings.ops != settings.ops ||
+        m_key_settings.memory != settings.memory) {
+        m_key.reset();
+        m_key = derive_key(*this, salt, settings);
+        m_key_salt = salt_bytes;
+        m_key_settings = settings;
+    }
+    return *m_key;
+}
+
 int Passphrase::length() const
 {
     int count = 0;
@@ -300,7 +313,7 @@ void decrypt_file(const QString& encrypted, const QString& plain, const Passphra
         throw ValidationError(ENCRYPTION_OUT_OF_RANGE);
 
     const unsigned char* salt = header + MAGIC_SIZE + 18;
-    const SecretBytes key = derive_key(passphrase, salt, settings);
+    const SecretBytes& key = passphrase.key_for(salt, settings);
     SecretBytes state(sizeof(State));
     if (crypto_secretstream_xchacha20poly1305_init_pull(state_of(state), header + FIELDS_SIZE,
                                                         key.data()) != 0)

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QFile;
@@ -79,8 +80,16 @@ public:
     // Characters (code points), for the length rule.
     int length() const;
 
+    // The stream key for a file's salt and settings. The last one is kept, beside the
+    // passphrase in guarded memory, so the check before a restore's question and the restore
+    // itself derive it once. Not for two threads at a time.
+    const SecretBytes& key_for(const unsigned char* salt, KdfSettings settings) const;
+
 private:
     SecretBytes m_bytes;
+    mutable std::optional<SecretBytes> m_key;
+    mutable QByteArray m_key_salt;
+    mutable KdfSettings m_key_settings;
 };
 
 // The rules for a new passphrase, typed twice; throws ValidationError with the sentence.

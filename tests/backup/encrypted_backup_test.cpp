@@ -118,6 +118,26 @@ TEST_F(EncryptedBackupTest, NoPlainArchiveExistsWhileOneIsWritten)
     EXPECT_EQ(seen, QStringList());
 }
 
+// A restore asks its question after a check: the key derived for the check is kept for the
+// restore, and only for a file with the same salt and settings.
+TEST_F(EncryptedBackupTest, TheKeyIsDerivedOncePerFileAndNeverReusedForAnother)
+{
+    const QString first = make_encrypted("first.tbackup");
+    const QString second = make_encrypted("second.tbackup");
+    const Passphrase secret = passphrase();
+    const QByteArray header = read_bytes(first).left(HEADER_SIZE);
+    const auto* salt = reinterpret_cast<const unsigned char*>(header.constData()) + 26;
+    const SecretBytes* kept = &secret.key_for(salt, CHEAP);
+    EXPECT_EQ(&secret.key_for(salt, CHEAP), kept) << "derived again for the same file";
+
+    for (const QString& archive : {first, second, first}) {
+        EXPECT_EQ(failure_of([&] { store->inspect(archive, &secret); }), "(no error)");
+    }
+    EXPECT_EQ(failure_of([&] { store->restore(second, &secret); }), "(no error)");
+    const Passphrase wrong = passphrase("correct horse battery!");
+    EXPECT_EQ(failure_of([&] { store->inspect(first, &wrong); }), sentence::WRONG_PASSPHRASE);
+}
+
 TEST_F(EncryptedBackupTest, WrongOrMissingPassphraseChangesNothing)
 {
     const QString archive = make_encrypted();
