@@ -7,7 +7,7 @@ RUNTIME_DIR := $(abspath $(BUILD_DIR))/runtime
 # `make run DATA=/tmp/try` keeps the family records in that folder instead of the real ones.
 DATA ?=
 
-.PHONY: deps configure build run test bench clean format install
+.PHONY: deps configure build run test bench clean format install package
 
 deps:
 	@bash scripts/install-deps
@@ -43,6 +43,11 @@ test: build
 bench: configure
 	@cmake -S . -B $(BUILD_DIR) -DTILLBROOK_BENCHMARKS=ON > /dev/null
 	$(build_tree)
+
+# `make package`: tillbrook_<version>_<arch>.deb in the build folder.
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB > cpack.log || { cat cpack.log; exit 1; }
+	@ls $(BUILD_DIR)/tillbrook_*.deb
 
 # `make install PREFIX=/usr/local`: the program, its icons and the menu entry.
 PREFIX ?= /usr/local

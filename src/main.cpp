@@ -7,6 +7,7 @@
 #include <QThreadPool>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "app/package_check.h"
@@ -20,6 +21,10 @@
 
 int main(int argc, char* argv[])
 {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("tillbrook " TILLBROOK_VERSION);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
     // The backup commands need no window toolkit: they run before one starts, so cron and SSH
     // can use them with no display at all.
     if (is_backup_command(argc, argv)) {

@@ -1,6 +1,7 @@
 // Writes the program's icons from the same drawing as its tray icon, so the window, the
 // installed menu entry and the tray always look alike: tillbrook-tray.ico and tillbrook.png
-// in the given folder.
+// in the given folder, and hicolor/SIZExSIZE/apps/tillbrook.png for the icon theme, each size
+// drawn at that size rather than scaled down.
 #include <QDir>
 #include <QGuiApplication>
 #include <QImageWriter>
@@ -26,6 +27,14 @@ int main(int argc, char* argv[])
     if (!ico.write(image) || !png.write(image)) {
         std::fprintf(stderr, "make_icons: %s\n", qPrintable(ico.errorString()));
         return 1;
+    }
+    for (const int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
+        const QString theme = QStringLiteral("hicolor/%1x%1/apps").arg(size);
+        QImageWriter themed(folder.filePath(theme + QStringLiteral("/tillbrook.png")), "png");
+        if (!folder.mkpath(theme) || !themed.write(create_tray_image(size))) {
+            std::fprintf(stderr, "make_icons: %s\n", qPrintable(themed.errorString()));
+            return 1;
+        }
     }
     return 0;
 }

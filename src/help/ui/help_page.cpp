@@ -129,6 +129,11 @@ HelpPage::HelpPage(const SectionContext&, QWidget* parent) : SectionPage(parent)
                         support, 10, false, style::BODY_TEXT);
     support_column->addWidget(m_address);
     support_column->addWidget(m_note);
+    auto* version = text_label(QStringLiteral("Tillbrook PHR — Family Edition, version %1")
+                                   .arg(QStringLiteral(TILLBROOK_VERSION)),
+                               support, 10, false, style::BODY_TEXT);
+    version->setObjectName(QStringLiteral("programVersion"));
+    support_column->addWidget(version);
     // The box takes the height of its wrapped lines at the panel's width; the list gives way.
     support->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     left_column->addWidget(support);
