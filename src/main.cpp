@@ -21,7 +21,14 @@
 
 int main(int argc, char* argv[])
 {
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    // The version needs nothing at all: no application object, no display, no records.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") != 0)
+            continue;
+        if (argc != 2) {
+            std::fputs("usage: tillbrook --version\n", stderr);
+            return 2;
+        }
         std::puts("tillbrook " TILLBROOK_VERSION);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }

@@ -38,6 +38,41 @@ TEST_F(CommandLineTest, LoginStartEndsAtOnceWithStatusZero)
     }
 }
 
+// The version, from the one place it is set, with no display; with anything else beside it
+// the command line is refused.
+TEST_F(CommandLineTest, VersionIsPrintedWithoutADisplay)
+{
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("tillbrook");
+    if (!QFileInfo(program).isExecutable())
+        GTEST_SKIP() << "the program is not built beside the tests";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    struct Case
+    {
+        QStringList arguments;
+        int status;
+        QByteArray out;
+        QByteArray err;
+    };
+    const Case cases[] = {
+        {{"--version"}, 0, "tillbrook " TILLBROOK_VERSION "\n", ""},
+        {{"--version", "--backup"}, 2, "", "usage: tillbrook --version\n"},
+        {{"stray", "--version"}, 2, "", "usage: tillbrook --version\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(program, c.arguments);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), c.status);
+        EXPECT_EQ(process.readAllStandardOutput(), c.out);
+        EXPECT_EQ(process.readAllStandardError(), c.err);
+    }
+    EXPECT_FALSE(QFileInfo::exists(data_folder())) << "records were opened";
+}
+
 // The package self-check writes its four answers and opens no records.
 TEST_F(CommandLineTest, VerifyPackageWritesItsAnswers)
 {
