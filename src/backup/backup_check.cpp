@@ -1,20 +1,14 @@
 #include "backup/backup_check.h"
 
 #include <array>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
-#include "backup/archive_file.h"
 #include "backup/backup_sentences.h"
 #include "common/errors.h"
 #include "common/text.h"
@@ -38,94 +32,6 @@ QStringList trigger_names_of_program()
         names << QString::fromLatin1(trigger.name);
     return names;
 }
-
-// Bounds on the check's connection, so no archive can make it cost more than its size
-// warrants, whatever route it finds: no value longer than LENGTH_LIMIT (one function call can
-// otherwise take seconds and hundreds of MB), a small page cache, and the caller's `Bounds`.
-// During the integrity check also a budget of virtual machine steps. (SQLite's hard heap limit
-// would do for memory, but it holds for the whole process, the live records included.)
-class CheckGuard
-{
-public:
-    static constexpr int LENGTH_LIMIT = 32 * 1024 * 1024; // above the largest document
-
-    CheckGuard(SQLite::Database& db, qint64 file_size, Bounds bounds)
-        : m_db(db), m_memory_limit(bounds.memory)
-    {
-        sqlite3_limit(db.getHandle(), SQLITE_LIMIT_LENGTH, LENGTH_LIMIT);
-        db.exec("PRAGMA cache_size = -8192");
-        m_memory_baseline = sqlite3_memory_used();
-        m_deadline.setRemainingTime(bounds.milliseconds +
-                                    file_size / 1024 / 1024 * bounds.milliseconds_per_mib);
-        sqlite3_progress_handler(db.getHandle(), 100, &CheckGuard::tick, this);
-        // Some of SQLite's work runs no steps of its virtual machine (the integrity check's walk
-        // of the pages), so a watch beside it interrupts the connection when a bound is passed.
-        m_watch = std::thread([this] {
-            std::unique_lock lock(m_mutex);
-            while (!m_stopping) {
-                if (!within_bounds()) {
-                    m_passed = true;
-                    sqlite3_interrupt(m_db.getHandle());
-                }
-                m_wake.wait_for(lock, std::chrono::milliseconds(10));
-            }
-        });
-    }
-    ~CheckGuard()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_all();
-        m_watch.join();
-        sqlite3_progress_handler(m_db.getHandle(), 0, nullptr, nullptr);
-    }
-    CheckGuard(const CheckGuard&) = delete;
-    CheckGuard& operator=(const CheckGuard&) = delete;
-
-    // Between the steps of the check: throws once a bound has been passed, so a statement
-    // that finished before the watch saw it does not let the check go on.
-    void hold_bounds() const
-    {
-        if (m_passed || !within_bounds())
-            throw ValidationError(DATABASE_DAMAGED);
-    }
-
-    // Runs `work` with at most `budget` hundred steps.
-    template <typename Work> void with_step_budget(qint64 budget, Work work)
-    {
-        m_steps_left = budget;
-        const archive_file::AtScopeEnd unlimited([&] { m_steps_left = -1; });
-        work();
-    }
-
-private:
-    bool within_bounds() const
-    {
-        return !m_deadline.hasExpired() &&
-               sqlite3_memory_used() - m_memory_baseline <= m_memory_limit;
-    }
-
-    static int tick(void* state)
-    {
-        auto& self = *static_cast<CheckGuard*>(state);
-        if (self.m_steps_left >= 0 && --self.m_steps_left < 0)
-            return 1;
-        return self.m_passed ? 1 : 0;
-    }
-
-    SQLite::Database& m_db;
-    sqlite3_int64 m_memory_limit;
-    QDeadlineTimer m_deadline;
-    sqlite3_int64 m_memory_baseline = 0;
-    qint64 m_steps_left = -1; // no step budget
-    std::atomic<bool> m_passed = false;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stopping = false;
-    std::thread m_watch;
-};
 
 // SQLite's integrity check.
 void check_integrity(SQLite::Database& db)
@@ -227,6 +133,59 @@ void check_family_rows(SQLite::Database& db)
 }
 
 } // namespace
+
+CheckGuard::CheckGuard(SQLite::Database& db, qint64 file_size, Bounds bounds)
+    : m_db(db), m_memory_limit(bounds.memory)
+{
+    sqlite3_limit(db.getHandle(), SQLITE_LIMIT_LENGTH, LENGTH_LIMIT);
+    db.exec("PRAGMA cache_size = -8192");
+    m_memory_baseline = sqlite3_memory_used();
+    m_deadline.setRemainingTime(bounds.milliseconds +
+                                file_size / 1024 / 1024 * bounds.milliseconds_per_mib);
+    sqlite3_progress_handler(db.getHandle(), 100, &CheckGuard::tick, this);
+    // Some of SQLite's work runs no steps of its virtual machine (the integrity check's walk
+    // of the pages), so a watch beside it interrupts the connection when a bound is passed.
+    m_watch = std::thread([this] {
+        std::unique_lock lock(m_mutex);
+        while (!m_stopping) {
+            if (!within_bounds()) {
+                m_passed = true;
+                sqlite3_interrupt(m_db.getHandle());
+            }
+            m_wake.wait_for(lock, std::chrono::milliseconds(10));
+        }
+    });
+}
+
+CheckGuard::~CheckGuard()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_watch.join();
+    sqlite3_progress_handler(m_db.getHandle(), 0, nullptr, nullptr);
+}
+
+void CheckGuard::hold_bounds() const
+{
+    if (m_passed || !within_bounds())
+        throw ValidationError(DATABASE_DAMAGED);
+}
+
+bool CheckGuard::within_bounds() const
+{
+    return !m_deadline.hasExpired() && sqlite3_memory_used() - m_memory_baseline <= m_memory_limit;
+}
+
+int CheckGuard::tick(void* state)
+{
+    auto& self = *static_cast<CheckGuard*>(state);
+    if (self.m_steps_left >= 0 && --self.m_steps_left < 0)
+        return 1;
+    return self.m_passed ? 1 : 0;
+}
 
 std::pair<qint64, qint64> check_database(const QString& path, qint64 steps_per_byte, Bounds bounds)
 {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -43,11 +44,14 @@ State* state_of(SecretBytes& bytes)
     return reinterpret_cast<State*>(bytes.data());
 }
 
+std::atomic<std::uint64_t> g_derivations = 0;
+
 // The stream key from the passphrase, in guarded memory.
 SecretBytes derive_key(const Passphrase& passphrase, const unsigned char* salt,
                        KdfSettings settings)
 {
     SecretBytes key(crypto_secretstream_xchacha20poly1305_KEYBYTES);
+    ++g_derivations;
     if (crypto_pwhash(key.data(), key.size(), passphrase.data(), passphrase.size(), salt,
                       settings.ops, std::size_t(settings.memory),
                       crypto_pwhash_ALG_ARGON2ID13) != 0)
@@ -121,6 +125,11 @@ Passphrase Passphrase::take(QString& text)
     text.fill(QChar(0));
     text.clear();
     return Passphrase(std::move(bytes));
+}
+
+std::uint64_t key_derivations()
+{
+    return g_derivations;
 }
 
 const SecretBytes& Passphrase::key_for(const unsigned char* salt, KdfSettings settings) const

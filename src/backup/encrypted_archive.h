@@ -92,6 +92,10 @@ private:
     mutable KdfSettings m_key_settings;
 };
 
+// How many keys this process has derived from passphrases: each costs about a second, so
+// tests and benchmarks count them.
+std::uint64_t key_derivations();
+
 // The rules for a new passphrase, typed twice; throws ValidationError with the sentence.
 void check_new_passphrase(const QString& passphrase, const QString& repeated);
 

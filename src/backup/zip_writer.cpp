@@ -185,11 +185,10 @@ std::uint32_t deflate_file(const QString& path, int workers,
             thread.join();
         threads.clear();
     };
-    for (int i = 0; i < std::max(1, workers); ++i)
-        threads.emplace_back(work);
-
     std::uint32_t crc = 0;
     try {
+        for (int i = 0; i < std::max(1, workers); ++i)
+            threads.emplace_back(work);
         for (std::int64_t index = 0; index < count; ++index) {
             Piece piece;
             {
@@ -281,7 +280,8 @@ void Writer::add_file(const std::string& name, const QString& path, bool deflate
     begin(entry);
     const std::uint64_t data_start = m_offset;
     if (deflate) {
-        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        // Past a few cores the disk is the limit, and each core holds a few megabytes.
+        const int cores = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
         entry.crc = deflate_file(
             path, cores,
             [&](const char* data, std::int64_t size) {

@@ -1,6 +1,9 @@
 #include "backup_store_fixture.h"
 
+#include <QElapsedTimer>
+
 #include "backup/backup_check.h"
+#include "common/errors.h"
 
 #include <csignal>
 #include <cstring>
@@ -353,4 +356,23 @@ TEST_F(BackupStoreTest, ACheckPastItsDeadlineOrMemoryIsRefusedAsDamage)
         });
         EXPECT_EQ(failure, c.refused ? "The backup database is damaged." : "(no error)");
     }
+}
+
+// The watch beside the check stops a statement that runs past the deadline however long it
+// would run (this one, hundreds of millions of steps), and the bound stays passed.
+TEST(CheckGuard, TheWatchStopsALongStatementAtItsDeadline)
+{
+    SQLite::Database db(":memory:", SQLite::OPEN_READWRITE);
+    const backup_check::CheckGuard guard(db, 0, {200, 0, qint64(64) << 20});
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        db.execAndGet("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT "
+                      "100000000) SELECT count(*) FROM c");
+        FAIL() << "the statement ran to its end";
+    } catch (const SQLite::Exception& error) {
+        EXPECT_EQ(error.getErrorCode(), SQLITE_INTERRUPT);
+    }
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_THROW(guard.hold_bounds(), ValidationError);
 }

@@ -125,15 +125,17 @@ TEST_F(EncryptedBackupTest, TheKeyIsDerivedOncePerFileAndNeverReusedForAnother)
     const QString first = make_encrypted("first.tbackup");
     const QString second = make_encrypted("second.tbackup");
     const Passphrase secret = passphrase();
-    const QByteArray header = read_bytes(first).left(HEADER_SIZE);
-    const auto* salt = reinterpret_cast<const unsigned char*>(header.constData()) + 26;
-    const SecretBytes* kept = &secret.key_for(salt, CHEAP);
-    EXPECT_EQ(&secret.key_for(salt, CHEAP), kept) << "derived again for the same file";
-
-    for (const QString& archive : {first, second, first}) {
-        EXPECT_EQ(failure_of([&] { store->inspect(archive, &secret); }), "(no error)");
-    }
-    EXPECT_EQ(failure_of([&] { store->restore(second, &secret); }), "(no error)");
+    auto derived_during = [](const std::function<void()>& action) {
+        const std::uint64_t before = key_derivations();
+        EXPECT_EQ(failure_of(action), "(no error)");
+        return key_derivations() - before;
+    };
+    // The check before the question, then the restore: one derivation.
+    EXPECT_EQ(derived_during([&] { store->inspect(first, &secret); }), 1u);
+    EXPECT_EQ(derived_during([&] { store->restore(first, &secret); }), 0u);
+    // Another file has another salt: its own key, and the first one's is not reused for it.
+    EXPECT_EQ(derived_during([&] { store->inspect(second, &secret); }), 1u);
+    EXPECT_EQ(derived_during([&] { store->inspect(first, &secret); }), 1u);
     const Passphrase wrong = passphrase("correct horse battery!");
     EXPECT_EQ(failure_of([&] { store->inspect(first, &wrong); }), sentence::WRONG_PASSPHRASE);
 }
