@@ -282,6 +282,20 @@ private:
         p.drawText(dates, Qt::AlignLeft, format_date(first.date()));
         p.drawText(dates, Qt::AlignRight, format_date(last.date()));
         p.drawText(dates, Qt::AlignHCenter, trend.unit);
+        // Which line is which, when there are two (blood pressure's two numbers).
+        if (trend.series.size() > 1) {
+            qreal x = plot.right() - pt(4);
+            for (size_t i = trend.series.size(); i-- > 0;) {
+                const QString name = drawable(trend.series[i].name);
+                x -= metrics.horizontalAdvance(name);
+                p.setPen(INK);
+                p.drawText(QPointF(x, plot.top() + pt(3) + metrics.ascent()), name);
+                const qreal mid = plot.top() + pt(3) + metrics.height() / 2;
+                p.setPen(QPen(LINE[i % 2], pt(1.2)));
+                p.drawLine(QPointF(x - pt(16), mid), QPointF(x - pt(3), mid));
+                x -= pt(26);
+            }
+        }
     }
 
     QPdfWriter& m_writer;
