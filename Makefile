@@ -10,7 +10,7 @@ DATA ?=
 .PHONY: deps configure build run test bench clean format install package
 
 deps:
-	@bash scripts/install-deps
+	@BUILD_DIR=$(BUILD_DIR) bash scripts/install-deps
 
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DTILLBROOK_BENCHMARKS=OFF > /dev/null

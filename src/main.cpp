@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QSessionManager>
@@ -15,6 +16,7 @@
 #include "app/tillbrook_app.h"
 #include "backup/backup_command.h"
 #include "backup/backup_store.h"
+#include "exports/export_command.h"
 #include "platform/tray_image.h"
 #include "records/document_previews.h"
 #include "store/database.h"
@@ -38,6 +40,19 @@ int main(int argc, char* argv[])
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Tillbrook PHR"));
         return run_backup_command(QCoreApplication::arguments(), stdout, stderr, stdin).value_or(2);
+    }
+
+    // So does the export; a PDF is drawn on the offscreen platform, which needs no display.
+    if (is_export_command(argc, argv)) {
+        if (!export_draws(argc, argv)) {
+            QCoreApplication core(argc, argv);
+            QCoreApplication::setApplicationName(QStringLiteral("Tillbrook PHR"));
+            return run_export_command(QCoreApplication::arguments(), stdout, stderr).value_or(2);
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication gui(argc, argv);
+        QGuiApplication::setApplicationName(QStringLiteral("Tillbrook PHR"));
+        return run_export_command(QGuiApplication::arguments(), stdout, stderr).value_or(2);
     }
 
     QApplication app(argc, argv);

@@ -26,21 +26,6 @@ namespace {
 using namespace archive_file;
 using namespace backup_sentences;
 
-// Whether `target` lies in the data folder or below it, where the program replaces and removes
-// files of its own (the lock, previews, leftovers): no place for a backup the user keeps.
-bool inside_data_folder(const QString& target, const QString& data_folder)
-{
-    const QString data = QDir(data_folder).canonicalPath();
-    if (data.isEmpty())
-        return false;
-    // The nearest folder that exists, resolved, so links and ".." cannot hide the place.
-    QFileInfo folder(QFileInfo(target).absolutePath());
-    while (!folder.exists() && !folder.isRoot() && folder.absolutePath() != folder.filePath())
-        folder = QFileInfo(folder.absolutePath());
-    const QString resolved = folder.canonicalFilePath();
-    return resolved == data || resolved.startsWith(data + u'/');
-}
-
 // A private working folder in `parent`, removed with its contents on destruction. Its name
 // carries the process id, so the start-up sweep leaves it alone while this process runs.
 std::unique_ptr<QTemporaryDir> working_folder(const QString& parent)

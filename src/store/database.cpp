@@ -38,6 +38,19 @@ void make_private_file(const QString& file)
 #endif
 }
 
+bool inside_data_folder(const QString& target, const QString& data_folder)
+{
+    const QString data = QDir(data_folder).canonicalPath();
+    if (data.isEmpty())
+        return false;
+    // The nearest folder that exists, resolved, so links and ".." cannot hide the place.
+    QFileInfo folder(QFileInfo(target).absolutePath());
+    while (!folder.exists() && !folder.isRoot() && folder.absolutePath() != folder.filePath())
+        folder = QFileInfo(folder.absolutePath());
+    const QString resolved = folder.canonicalFilePath();
+    return resolved == data || resolved.startsWith(data + u'/');
+}
+
 QString DatabaseFile::default_data_folder()
 {
     const QString local = qEnvironmentVariable("LOCALAPPDATA");

@@ -41,3 +41,8 @@ QString database_problem(const QString& error, const QString& path);
 void make_private_folder(const QString& folder);
 // Restricts a file to its owner (0600) on POSIX.
 void make_private_file(const QString& file);
+
+// Whether `target` lies in the data folder or below it, where the program replaces and removes
+// files of its own (the lock, previews, leftovers): no place for a file the user keeps, such as
+// a backup or an export.
+bool inside_data_folder(const QString& target, const QString& data_folder);

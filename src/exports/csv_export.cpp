@@ -1,0 +1,435 @@
+#include "exports/csv_export.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <memory>
+
+#include <zip.h>
+
+#include "common/dates.h"
+#include "common/decimal.h"
+#include "common/errors.h"
+#include "common/text.h"
+#include "exports/export_file.h"
+#include "records/medical_records_store.h"
+#include "store/member_fields.h"
+
+namespace csv {
+
+QString field(const Cell& cell)
+{
+    QString text = cell.text;
+    if (!cell.number && !text.isEmpty()) {
+        const QChar first = text.front();
+        if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' ||
+            first == u'\r')
+            text.prepend(u'\'');
+    }
+    if (text.contains(u',') || text.contains(u'"') || text.contains(u'\n') ||
+        text.contains(u'\r')) {
+        text.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        return u'"' + text + u'"';
+    }
+    return text;
+}
+
+QByteArray table_bytes(const Table& table)
+{
+    QString text;
+    auto line = [&](const std::vector<Cell>& cells) {
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (i)
+                text += u',';
+            text += field(cells[i]);
+        }
+        text += QStringLiteral("\r\n");
+    };
+    std::vector<Cell> header;
+    for (const QString& name : table.header)
+        header.push_back({name});
+    line(header);
+    for (const auto& row : table.rows)
+        line(row);
+    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+namespace {
+
+Cell t(const QString& text)
+{
+    return {text};
+}
+
+// A number cell when the text is a plain decimal, otherwise an empty one: the text itself
+// stays in its own column.
+Cell n(const QString& text)
+{
+    static const QRegularExpression plain(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    const QString trimmed = text.trimmed();
+    if (plain.match(trimmed).hasMatch() && parse_decimal(trimmed))
+        return {trimmed, true};
+    return {};
+}
+
+QString name_of(const Json& member)
+{
+    return text_field(member, "name");
+}
+
+Table list_table(const ExportData& data, const char* file, const char* key,
+                 const std::array<FieldSpec, 6>& fields)
+{
+    Table table{QLatin1String(file), {QStringLiteral("Member")}, {}};
+    for (const auto& f : fields)
+        table.header << QString::fromUtf8(f.label);
+    for (const Json& member : data.members) {
+        for (const Json& item : list_of(member, key)) {
+            if (text_field(item, "name").isEmpty())
+                continue;
+            std::vector<Cell> row{t(name_of(member))};
+            for (const auto& f : fields)
+                row.push_back(t(text_field(item, f.key)));
+            table.rows.push_back(std::move(row));
+        }
+    }
+    return table;
+}
+
+QString care_needs(const Json& member)
+{
+    QStringList needs;
+    const Json& care = member.contains("care_support") ? member["care_support"] : Json::object();
+    for (const auto& f : CARE_SUPPORT_FIELDS) {
+        if (text_field(care, f.key) == u"Yes")
+            needs << QString::fromUtf8(f.label);
+    }
+    return needs.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+std::vector<Table> tables(const ExportData& data, const ExportScope& scope)
+{
+    std::vector<Table> out;
+    if (scope.has(ExportSection::Profile)) {
+        Table table{QStringLiteral("profile.csv"),
+                    {QStringLiteral("Member"), QStringLiteral("Birth date"),
+                     QStringLiteral("Relationship"), QStringLiteral("Sex"),
+                     QStringLiteral("Age group"), QStringLiteral("Blood type"),
+                     QStringLiteral("Phone"), QStringLiteral("Address"), QStringLiteral("City"),
+                     QStringLiteral("Province or state"), QStringLiteral("Postal code"),
+                     QStringLiteral("Health insurance number"), QStringLiteral("Version code"),
+                     QStringLiteral("Insurance expiry"), QStringLiteral("Pharmacy"),
+                     QStringLiteral("Pharmacy location"), QStringLiteral("Pharmacy phone"),
+                     QStringLiteral("Care and support needs"), QStringLiteral("Care notes")},
+                    {}};
+        for (const Json& m : data.members) {
+            std::vector<Cell> row{t(name_of(m))};
+            for (const char* key :
+                 {"birth_date", "relationship", "sex", "age_group", "blood_type", "phone_number",
+                  "address", "city", "province_state", "postal_code", "health_insurance",
+                  "conversion_code", "insurance_expiry", "pharmacy", "pharmacy_location",
+                  "pharmacy_phone"})
+                row.push_back(t(text_field(m, key)));
+            row.push_back(t(care_needs(m)));
+            row.push_back(
+                t(m.contains("care_support") ? text_field(m["care_support"], "notes") : QString()));
+            table.rows.push_back(std::move(row));
+        }
+        out.push_back(std::move(table));
+    }
+    if (scope.has(ExportSection::Contacts)) {
+        Table table{QStringLiteral("contacts.csv"),
+                    {QStringLiteral("Member"), QStringLiteral("Kind"), QStringLiteral("Name"),
+                     QStringLiteral("Relationship or specialty"), QStringLiteral("Clinic"),
+                     QStringLiteral("Phone"), QStringLiteral("Email"), QStringLiteral("Address"),
+                     QStringLiteral("City"), QStringLiteral("Province or state"),
+                     QStringLiteral("Postal code")},
+                    {}};
+        for (const Json& m : data.members) {
+            if (!text_field(m, "doctor_name").isEmpty())
+                table.rows.push_back(
+                    {t(name_of(m)), t(QStringLiteral("Family doctor")),
+                     t(text_field(m, "doctor_name")), t({}), t(text_field(m, "doctor_clinic")),
+                     t(text_field(m, "doctor_phone")), t({}), t(text_field(m, "doctor_address")),
+                     t(text_field(m, "doctor_city")), t(text_field(m, "doctor_province_state")),
+                     t(text_field(m, "doctor_postal_code"))});
+            for (const Json& s : list_of(m, "specialists")) {
+                if (!text_field(s, "name").isEmpty())
+                    table.rows.push_back(
+                        {t(name_of(m)), t(QStringLiteral("Specialist")), t(text_field(s, "name")),
+                         t(text_field(s, "specialty")), t(text_field(s, "clinic")),
+                         t(text_field(s, "phone")), t({}), t(text_field(s, "address")),
+                         t(text_field(s, "city")), t(text_field(s, "province_state")),
+                         t(text_field(s, "postal_code"))});
+            }
+            for (const Json& c : list_of(m, "contacts")) {
+                if (!text_field(c, "name").isEmpty())
+                    table.rows.push_back(
+                        {t(name_of(m)),
+                         t(text_field(c, "category").isEmpty() ? QStringLiteral("Contact")
+                                                               : text_field(c, "category")),
+                         t(text_field(c, "name")), t(text_field(c, "relationship")), t({}),
+                         t(text_field(c, "phone")), t(text_field(c, "email")),
+                         t(text_field(c, "address")), t(text_field(c, "city")),
+                         t(text_field(c, "province_state")), t(text_field(c, "postal_code"))});
+            }
+        }
+        out.push_back(std::move(table));
+    }
+    if (scope.has(ExportSection::Allergies))
+        out.push_back(list_table(data, "allergies.csv", "allergies", ALLERGY_FIELDS));
+    if (scope.has(ExportSection::Conditions))
+        out.push_back(list_table(data, "conditions.csv", "conditions", CONDITION_FIELDS));
+    if (scope.has(ExportSection::Medications)) {
+        Table table{QStringLiteral("medications.csv"), {QStringLiteral("Member")}, {}};
+        for (const auto& f : MEDICATION_FIELDS)
+            table.header << QString::fromUtf8(f.label);
+        for (const Json& m : data.members) {
+            for (const Json& med : medications_in_scope(m, scope)) {
+                std::vector<Cell> row{t(name_of(m))};
+                for (const auto& f : MEDICATION_FIELDS)
+                    row.push_back(t(text_field(med, f.key)));
+                table.rows.push_back(std::move(row));
+            }
+        }
+        out.push_back(std::move(table));
+    }
+    if (scope.has(ExportSection::Appointments)) {
+        Table table{QStringLiteral("appointments.csv"),
+                    {QStringLiteral("Member"), QStringLiteral("Date"), QStringLiteral("Time"),
+                     QStringLiteral("Reason"), QStringLiteral("Provider"),
+                     QStringLiteral("Location"), QStringLiteral("Status"), QStringLiteral("Notes")},
+                    {}};
+        for (const Json& a : data.appointments)
+            table.rows.push_back({t(text_field(a, "member_name")), t(text_field(a, "date")),
+                                  t(text_field(a, "time")), t(text_field(a, "reason")),
+                                  t(text_field(a, "provider")), t(text_field(a, "location")),
+                                  t(text_field(a, "status")), t(text_field(a, "notes"))});
+        out.push_back(std::move(table));
+    }
+    if (scope.has(ExportSection::Readings)) {
+        Table table{QStringLiteral("readings.csv"),
+                    {QStringLiteral("Member"), QStringLiteral("Date"), QStringLiteral("Time"),
+                     QStringLiteral("Type"), QStringLiteral("Reading as entered"),
+                     QStringLiteral("Value"), QStringLiteral("Second value"),
+                     QStringLiteral("Unit"), QStringLiteral("Context"), QStringLiteral("Notes")},
+                    {}};
+        for (const Json& r : data.readings) {
+            const QString reading = text_field(r, "reading");
+            const QStringList parts = reading.split(u'/');
+            Cell first = n(reading), second;
+            if (parts.size() == 2 && n(parts[0]).number && n(parts[1]).number) {
+                first = n(parts[0]);
+                second = n(parts[1]);
+            }
+            table.rows.push_back({t(text_field(r, "member_name")), t(text_field(r, "date")),
+                                  t(text_field(r, "time")), t(text_field(r, "type")), t(reading),
+                                  first, second, t(text_field(r, "unit")),
+                                  t(text_field(r, "context")), t(text_field(r, "notes"))});
+        }
+        out.push_back(std::move(table));
+    }
+    const bool files = scope.has(ExportSection::DocumentFiles);
+    if (scope.has(ExportSection::DocumentList) || files) {
+        Table table{QStringLiteral("documents.csv"),
+                    {QStringLiteral("Member"), QStringLiteral("Record date"),
+                     QStringLiteral("Title"), QStringLiteral("Provider"),
+                     QStringLiteral("File name"), QStringLiteral("Added"), QStringLiteral("Notes")},
+                    {}};
+        if (files)
+            table.header << QStringLiteral("File in this export");
+        for (const Json& d : data.documents) {
+            std::vector<Cell> row{t(text_field(d, "member_name")), t(text_field(d, "record_date")),
+                                  t(text_field(d, "title")),       t(text_field(d, "provider")),
+                                  t(text_field(d, "filename")),    t(text_field(d, "added_at")),
+                                  t(text_field(d, "notes"))};
+            if (files)
+                row.push_back(t(QStringLiteral("documents/") + document_file_name(d)));
+            table.rows.push_back(std::move(row));
+        }
+        out.push_back(std::move(table));
+    }
+    return out;
+}
+
+QString document_file_name(const Json& document)
+{
+    // Only the last part of the stored name, without characters that file systems refuse.
+    QString name = QFileInfo(text_field(document, "filename")).fileName();
+    static const QRegularExpression unsafe(QStringLiteral("[\\x00-\\x1F\\x7F/\\\\:*?\"<>|]"));
+    name.replace(unsafe, QStringLiteral("_"));
+    if (name.isEmpty() || name.startsWith(u'.'))
+        name.prepend(u"document");
+    return QStringLiteral("%1-%2").arg(document.value("id", qint64(0))).arg(name);
+}
+
+namespace {
+
+// A ZIP member whose bytes are made only when libzip reaches it and dropped once written, so
+// an archive of many documents holds one in memory at a time.
+class LazyMember
+{
+public:
+    LazyMember(std::function<QByteArray()> make, qint64 size)
+        : m_make(std::move(make)), m_size(size)
+    {
+        zip_error_init(&m_error);
+    }
+    ~LazyMember() { zip_error_fini(&m_error); }
+    LazyMember(const LazyMember&) = delete;
+    LazyMember& operator=(const LazyMember&) = delete;
+
+    std::exception_ptr failure;
+
+    static zip_int64_t callback(void* state, void* data, zip_uint64_t length,
+                                zip_source_cmd_t command)
+    {
+        auto& self = *static_cast<LazyMember*>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            try {
+                self.m_bytes = self.m_make();
+                self.m_at = 0;
+            } catch (...) {
+                self.failure = std::current_exception();
+            }
+            if (self.failure || self.m_bytes.size() != self.m_size) {
+                zip_error_set(&self.m_error, ZIP_ER_READ, 0);
+                return -1;
+            }
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const qint64 count = std::min(qint64(length), qint64(self.m_bytes.size()) - self.m_at);
+            std::memcpy(data, self.m_bytes.constData() + self.m_at, size_t(count));
+            self.m_at += count;
+            return zip_int64_t(count);
+        }
+        case ZIP_SOURCE_STAT: {
+            auto* stat = static_cast<zip_stat_t*>(data);
+            zip_stat_init(stat);
+            stat->size = zip_uint64_t(self.m_size);
+            stat->mtime = std::time(nullptr);
+            stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&self.m_error, data, length);
+        case ZIP_SOURCE_CLOSE:
+            self.m_bytes = QByteArray();
+            return 0;
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_READABLE;
+        default:
+            zip_error_set(&self.m_error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+private:
+    std::function<QByteArray()> m_make;
+    qint64 m_size;
+    QByteArray m_bytes;
+    qint64 m_at = 0;
+    zip_error_t m_error;
+};
+
+qint64 document_size(const FamilyStore& family, qint64 id)
+{
+    auto db = family.connect_read_only();
+    SQLite::Statement query(db, "SELECT length(content) FROM medical_documents WHERE id = ?");
+    query.bind(1, static_cast<int64_t>(id));
+    if (!query.executeStep())
+        throw ValidationError("A document of this export could not be found.");
+    return query.getColumn(0).getInt64();
+}
+
+[[noreturn]] void zip_failed(zip_t* zip)
+{
+    throw std::runtime_error(
+        u8(QStringLiteral("Could not write the ZIP archive: %1").arg(qs(zip_strerror(zip)))));
+}
+
+void write_zip(const QString& archive, const FamilyStore& family, const ExportScope& scope,
+               const ExportData& data)
+{
+    int error = 0;
+    zip_t* zip =
+        zip_open(QFile::encodeName(archive).constData(), ZIP_TRUNCATE | ZIP_CREATE, &error);
+    if (!zip)
+        throw std::runtime_error("Could not create the ZIP archive.");
+    std::vector<std::unique_ptr<LazyMember>> members;
+    auto add = [&](const QString& name, std::function<QByteArray()> make, qint64 size) {
+        members.push_back(std::make_unique<LazyMember>(std::move(make), size));
+        zip_source_t* source =
+            zip_source_function(zip, &LazyMember::callback, members.back().get());
+        if (!source || zip_file_add(zip, name.toUtf8().constData(), source,
+                                    ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(source);
+            zip_discard(zip);
+            zip_failed(nullptr);
+        }
+    };
+    for (const Table& table : tables(data, scope)) {
+        const QByteArray bytes = table_bytes(table);
+        add(
+            table.file, [bytes] { return bytes; }, bytes.size());
+    }
+    if (scope.has(ExportSection::DocumentFiles)) {
+        const MedicalRecordsStore records(family);
+        for (const Json& d : data.documents) {
+            const qint64 id = d["id"].get<qint64>();
+            add(
+                QStringLiteral("documents/") + document_file_name(d),
+                [records, id] { return records.attachment(id).second; }, document_size(family, id));
+        }
+    }
+    if (zip_close(zip) != 0) {
+        const QString reason = qs(zip_strerror(zip));
+        zip_discard(zip);
+        for (const auto& member : members) {
+            if (member->failure)
+                std::rethrow_exception(member->failure);
+        }
+        throw std::runtime_error(
+            u8(QStringLiteral("Could not write the ZIP archive: %1").arg(reason)));
+    }
+}
+
+} // namespace
+
+void write_export(const QString& path, const FamilyStore& family, const ExportScope& scope,
+                  const ExportData& data)
+{
+    if (path.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)) {
+        export_file::save_private_by_name(
+            path, [&](const QString& temporary) { write_zip(temporary, family, scope, data); });
+        return;
+    }
+    make_private_folder(path);
+    const QDir folder(path);
+    for (const Table& table : tables(data, scope)) {
+        const QByteArray bytes = table_bytes(table);
+        export_file::save_private(folder.filePath(table.file),
+                                  [&](QIODevice& out) { export_file::write_all(out, bytes); });
+    }
+    if (scope.has(ExportSection::DocumentFiles)) {
+        make_private_folder(folder.filePath(QStringLiteral("documents")));
+        const MedicalRecordsStore records(family);
+        for (const Json& d : data.documents) {
+            const QByteArray bytes = records.attachment(d["id"].get<qint64>()).second;
+            export_file::save_private(
+                folder.filePath(QStringLiteral("documents/") + document_file_name(d)),
+                [&](QIODevice& out) { export_file::write_all(out, bytes); });
+        }
+    }
+}
+
+} // namespace csv
