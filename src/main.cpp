@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QSessionManager>
@@ -16,6 +17,7 @@
 #include "backup/backup_store.h"
 #include "platform/tray_image.h"
 #include "records/document_previews.h"
+#include "records/emergency_card_command.h"
 #include "store/database.h"
 
 int main(int argc, char* argv[])
@@ -26,6 +28,15 @@ int main(int argc, char* argv[])
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Tillbrook PHR"));
         return run_backup_command(QCoreApplication::arguments(), stdout, stderr, stdin).value_or(2);
+    }
+
+    // The emergency card draws a PDF, which needs fonts but no screen: the offscreen platform,
+    // so it runs from cron and SSH too.
+    if (is_emergency_card_command(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication gui(argc, argv);
+        QGuiApplication::setApplicationName(QStringLiteral("Tillbrook PHR"));
+        return run_emergency_card_command(QGuiApplication::arguments(), stdout, stderr).value_or(2);
     }
 
     QApplication app(argc, argv);
