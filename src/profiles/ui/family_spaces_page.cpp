@@ -168,6 +168,16 @@ void FamilySpacesPage::show_members(const Json& members, const std::map<QString,
             remove->setObjectName(QStringLiteral("deleteProfileButton"));
             remove->setAccessibleName(
                 QStringLiteral("Delete Profile of %1").arg(text_field(*member, "name")));
+            auto* card_button = new WrapButton(QStringLiteral("Emergency card…"), card);
+            style::style_wizard_button(card_button, style::role::WIZARD_SECONDARY);
+            card_button->setObjectName(QStringLiteral("emergencyCardButton"));
+            card_button->setAccessibleName(
+                QStringLiteral("Emergency card of %1").arg(text_field(*member, "name")));
+            connect(card_button, &QPushButton::clicked, this, [this, held] {
+                if (m_actions.emergency_card)
+                    m_actions.emergency_card(held);
+            });
+            remove_row->addWidget(card_button);
             remove_row->addWidget(remove);
             card_column->addLayout(remove_row);
         }
