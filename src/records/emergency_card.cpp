@@ -304,16 +304,19 @@ bool fit_content(CardContent& content, const std::function<bool(const CardConten
         by_rank.push_back(&section);
     std::sort(by_rank.begin(), by_rank.end(),
               [](const CardSection* a, const CardSection* b) { return a->rank < b->rank; });
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (CardSection* section : by_rank) {
-            if (section->hidden() == 0)
-                continue;
-            ++section->shown;
-            if (fits(content))
-                grew = true;
-            else
-                --section->shown;
+    // Every section's first fact before any section's second.
+    for (const bool first_facts : {true, false}) {
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (CardSection* section : by_rank) {
+                if (section->hidden() == 0 || (first_facts && section->shown > 0))
+                    continue;
+                ++section->shown;
+                if (fits(content))
+                    grew = true;
+                else
+                    --section->shown;
+            }
         }
     }
     return true;
@@ -324,7 +327,7 @@ bool fit_content(CardContent& content, const std::function<bool(const CardConten
 namespace {
 
 // A fact in the QR text keeps this many characters, so one long note cannot push out the rest.
-constexpr qsizetype QR_FACT_LIMIT = 60;
+constexpr qsizetype QR_FACT_LIMIT = 80;
 constexpr qsizetype QR_NAME_LIMIT = 40;
 
 QString qr_join(const CardContent& content)

@@ -186,13 +186,14 @@ TEST(EmergencyCardQr, TextHasShortLabelsAndIsShortenedWithinTheLimit)
     const QrText full = qr_text(card_content(full_member(), options()));
     EXPECT_LE(full.text.toUtf8().size(), QR_TEXT_LIMIT);
     EXPECT_TRUE(full.shortened);
+    // The byte budget goes to the most important facts that fit: the severe allergy (cut at
+    // a word), the next allergy, a contact; the medication line is too long for what is left.
     EXPECT_EQ(full.text,
               QStringLiteral("Name: Margaret Ellis\nBorn: 1968-04-01 (age 58)\nBlood: O+\n"
-                             "Allergy: SEVERE: Penicillin — Hives, swelling of the lips "
-                             "and…\nMed: Metformin 500 mg — 2 times a day, with breakfast "
-                             "and supper\nContact: Grace Whitfield (Neighbour) (902) "
-                             "555-0142\n(shortened)\nMade 2026-12-16"));
-    EXPECT_TRUE(full.text.endsWith(QStringLiteral("\n(shortened)\nMade 2026-12-16")));
+                             "Allergy: SEVERE: Penicillin — Hives, swelling of the lips and "
+                             "throat, trouble breathing…\nAllergy: Peanuts (Mild) — Itchy "
+                             "rash\nContact: Grace Whitfield (Neighbour) (902) 555-0142\n"
+                             "(shortened)\nMade 2026-12-16"));
 }
 
 struct QrCase

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -68,17 +69,23 @@ EmergencyCardWindow::EmergencyCardWindow(QWidget* main_window, const FamilyStore
 
     auto* choices = new QHBoxLayout;
     choices->setSpacing(10);
-    choices->addWidget(member_label(m_choice));
+    QLabel* who = member_label(m_choice);
+    choices->addWidget(who);
     choices->addWidget(m_choice);
     auto* size_label = new QLabel(QStringLiteral("Size"), this);
     size_label->setTextFormat(Qt::PlainText);
     size_label->setFont(style::font(11));
     size_label->setBuddy(m_format);
-    choices->addSpacing(12);
-    choices->addWidget(size_label);
-    choices->addWidget(m_format);
     choices->addStretch(1);
     content()->addLayout(choices);
+    // The size on a row of its own, so both boxes keep their words at any text size.
+    auto* size_row = new QHBoxLayout;
+    size_row->setSpacing(10);
+    size_label->setMinimumWidth(who->minimumWidth());
+    size_row->addWidget(size_label);
+    size_row->addWidget(m_format);
+    size_row->addStretch(1);
+    content()->addLayout(size_row);
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(10);
@@ -108,6 +115,7 @@ EmergencyCardWindow::EmergencyCardWindow(QWidget* main_window, const FamilyStore
     m_scroll->setWidget(m_preview);
     m_scroll->setWidgetResizable(true);
     content()->addWidget(m_scroll, 1);
+    m_scroll->viewport()->installEventFilter(this);
 
     setTabOrder(m_choice, m_format);
     setTabOrder(m_format, m_insurance);
@@ -184,10 +192,12 @@ void EmergencyCardWindow::show_preview()
     m_preview->setPixmap(picture);
 }
 
-void EmergencyCardWindow::resizeEvent(QResizeEvent* event)
+bool EmergencyCardWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    RecordsWindow::resizeEvent(event);
-    show_preview();
+    // The preview is drawn as wide as the view it is shown in.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        show_preview();
+    return RecordsWindow::eventFilter(watched, event);
 }
 
 void EmergencyCardWindow::print_on(QPrinter& printer) const

@@ -33,7 +33,7 @@ public:
     const CardSheet* sheet() const { return m_sheet.get(); }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     CardOptions options() const;
