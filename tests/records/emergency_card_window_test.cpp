@@ -133,3 +133,41 @@ TEST_F(EmergencyCardWindowTest, SavesThePdfAndPrintsOnThePrintersPaper)
 }
 
 } // namespace
+
+#include "profiles/ui/family_spaces_page.h"
+#include "records/ui/emergency_window.h"
+
+namespace {
+
+// Emergency Mode opens the card of the member it shows.
+TEST_F(EmergencyCardWindowTest, EmergencyModeOpensTheCardOfTheChosenMember)
+{
+    EmergencyWindow emergency(nullptr, *family);
+    emergency.show();
+    emergency.findChild<ChoiceCombobox*>("memberFilter")->setCurrentIndex(3); // the third member
+    QTest::keyClick(emergency.findChild<QPushButton*>("openEmergencyCard"), Qt::Key_Space);
+    auto* card = emergency.findChild<EmergencyCardWindow*>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->sheet()->content().name, QString::fromStdString(family->members()[2]["name"]));
+}
+
+// Each member's space in Family Members has a named button for the member's card.
+TEST_F(EmergencyCardWindowTest, FamilySpacesOfferEachMembersCard)
+{
+    std::vector<QString> asked;
+    FamilySpacesPage page(
+        {[](const std::optional<Json>&) {}, [](const Json&) {}, [] {},
+         [&](const Json& member) { asked.push_back(text_field(member, "name")); }},
+        nullptr);
+    const Json members = family->members();
+    page.show_members(members, {});
+    const auto buttons = page.findChildren<QPushButton*>(QStringLiteral("emergencyCardButton"));
+    ASSERT_EQ(buttons.size(), qsizetype(members.size()));
+    const QString second = text_field(members[1], "name");
+    EXPECT_EQ(buttons[1]->accessibleName(), QStringLiteral("Emergency card of ") + second);
+    QTest::keyClick(buttons[1], Qt::Key_Space);
+    EXPECT_EQ(asked, std::vector<QString>{second});
+}
+
+} // namespace
