@@ -159,8 +159,10 @@ void FamilySpacesPage::show_members(const Json& members, const std::map<QString,
         connect(open, &QPushButton::clicked, this, [this, chosen] { m_actions.open(chosen); });
         card_column->addWidget(open, 1);
         if (member) {
-            auto* remove_row = new QHBoxLayout;
+            // One above the other: side by side they would not keep their words at large text.
+            auto* remove_row = new QVBoxLayout;
             remove_row->setContentsMargins(10, 0, 10, 10);
+            remove_row->setSpacing(6);
             const Json held = *member;
             auto* remove = new WrapButton(QStringLiteral("Delete Profile"), card);
             style::style_wizard_button(remove, style::role::WIZARD_REMOVE);
