@@ -50,6 +50,9 @@ public:
         int section = -1; // index into content().sections, or -1 for the name and the like
     };
 
+    // Every line of text on the card, where and how large it is drawn.
+    const std::vector<Line>& lines() const { return m_lines; }
+
 private:
     struct Geometry;
     bool lay_out(const CardContent& content, std::vector<Line>* lines) const;

@@ -296,6 +296,21 @@ TEST(EmergencyCardSheet, OverflowIsCountedAndReported)
     EXPECT_EQ(fridge.shortened(), QStringList{"QR code"});
 }
 
+// Legible at arm's length: the fridge sheet's name at 24 pt or more and the rest at 14 pt or
+// more; nothing on the wallet card under 7 pt.
+TEST(EmergencyCardSheet, TypeIsLargeEnoughToRead)
+{
+    for (const CardFormat format : {CardFormat::wallet, CardFormat::fridge}) {
+        const CardSheet sheet(member_with_medications(40), options(format, true));
+        const qreal body = format == CardFormat::fridge ? 14 : 7;
+        ASSERT_FALSE(sheet.lines().empty());
+        EXPECT_EQ(sheet.lines().front().text, QStringLiteral("Margaret Ellis"));
+        EXPECT_GE(sheet.lines().front().size, format == CardFormat::fridge ? 24 : 7);
+        for (const CardSheet::Line& line : sheet.lines())
+            EXPECT_GE(line.size, body) << line.text.toStdString();
+    }
+}
+
 // Reads a binary PGM (as pdftoppm -gray writes it).
 QImage read_pgm(const QString& path)
 {

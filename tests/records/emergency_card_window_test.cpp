@@ -90,7 +90,8 @@ TEST_F(EmergencyCardWindowTest, ChoicesRedrawTheCardAndSayWhatWasShortened)
     ASSERT_EQ(window->sheet()->format(), CardFormat::wallet);
     EXPECT_TRUE(line->text().startsWith(QStringLiteral("Shortened to fit: Allergies")))
         << line->text().toStdString();
-    EXPECT_FALSE(fridge.contains(QStringLiteral("Allergies"))) << fridge.toStdString();
+    EXPECT_TRUE(fridge.startsWith(QStringLiteral("Everything fits on the card.")))
+        << fridge.toStdString();
     EXPECT_TRUE(reads_as_shown(line, events));
 
     auto* insurance = find<QCheckBox>("includeInsurance");

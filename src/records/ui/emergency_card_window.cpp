@@ -163,13 +163,16 @@ void EmergencyCardWindow::show_card()
         m_preview->clear();
         return;
     }
-    const QStringList shortened = m_sheet->shortened();
-    accessibility::announce(
-        m_fit, shortened.isEmpty()
-                   ? QStringLiteral("Everything fits on the card.")
-                   : QStringLiteral("Shortened to fit: %1. The card says how many more there "
-                                    "are; the full emergency report has them all.")
-                         .arg(shortened.join(QStringLiteral(", "))));
+    const QStringList sections = shortened_sections(m_sheet->content());
+    QString fit = sections.isEmpty()
+                      ? QStringLiteral("Everything fits on the card.")
+                      : QStringLiteral("Shortened to fit: %1. The card says how many more there "
+                                       "are; the full emergency report has them all.")
+                            .arg(sections.join(QStringLiteral(", ")));
+    if (m_sheet->qr().shortened)
+        fit += QStringLiteral(" The QR code holds the most important facts and ends with "
+                              "\"(shortened)\".");
+    accessibility::announce(m_fit, fit);
     show_preview();
 }
 
