@@ -19,6 +19,7 @@
 #include "exports/export_command.h"
 #include "platform/tray_image.h"
 #include "records/document_previews.h"
+#include "records/emergency_card_command.h"
 #include "store/database.h"
 
 int main(int argc, char* argv[])
@@ -53,6 +54,15 @@ int main(int argc, char* argv[])
         QGuiApplication gui(argc, argv);
         QGuiApplication::setApplicationName(QStringLiteral("Tillbrook PHR"));
         return run_export_command(QGuiApplication::arguments(), stdout, stderr).value_or(2);
+    }
+
+    // The emergency card draws a PDF, which needs fonts but no screen: the offscreen platform,
+    // so it runs from cron and SSH too.
+    if (is_emergency_card_command(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication gui(argc, argv);
+        QGuiApplication::setApplicationName(QStringLiteral("Tillbrook PHR"));
+        return run_emergency_card_command(QGuiApplication::arguments(), stdout, stderr).value_or(2);
     }
 
     QApplication app(argc, argv);

@@ -93,12 +93,6 @@ Json only(const Json& list, bool (*keep)(const Json&))
     return kept;
 }
 
-bool is_emergency_contact(const Json& contact)
-{
-    const QString category = fold_case(text_field(contact, "category").trimmed());
-    return category == u"emergency contact" || category == u"emergency contacts";
-}
-
 bool may_be_in_use(const Json& medication)
 {
     return !is_inactive_status(text_field(medication, "status"));
@@ -393,6 +387,12 @@ std::vector<std::vector<ReportPart>> chunks_by_member(const std::vector<ReportPa
 }
 
 } // namespace
+
+bool is_emergency_contact(const Json& contact)
+{
+    const QString category = fold_case(text_field(contact, "category").trimmed());
+    return category == u"emergency contact" || category == u"emergency contacts";
+}
 
 std::vector<ReportPart> sections(const Json& members, const QDateTime& now)
 {

@@ -22,6 +22,10 @@ struct ReportPart
     bool operator==(const ReportPart&) const = default;
 };
 
+// The contacts the report (and the emergency card) lists: those of category "emergency
+// contact(s)", in any case.
+bool is_emergency_contact(const Json& contact);
+
 // Width of the plain text in characters.
 inline constexpr int REPORT_WIDTH = 76;
 

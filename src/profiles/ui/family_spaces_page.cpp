@@ -159,8 +159,10 @@ void FamilySpacesPage::show_members(const Json& members, const std::map<QString,
         connect(open, &QPushButton::clicked, this, [this, chosen] { m_actions.open(chosen); });
         card_column->addWidget(open, 1);
         if (member) {
-            auto* remove_row = new QHBoxLayout;
+            // One above the other: side by side they would not keep their words at large text.
+            auto* remove_row = new QVBoxLayout;
             remove_row->setContentsMargins(10, 0, 10, 10);
+            remove_row->setSpacing(6);
             const Json held = *member;
             auto* remove = new WrapButton(QStringLiteral("Delete Profile"), card);
             style::style_wizard_button(remove, style::role::WIZARD_REMOVE);
@@ -168,6 +170,16 @@ void FamilySpacesPage::show_members(const Json& members, const std::map<QString,
             remove->setObjectName(QStringLiteral("deleteProfileButton"));
             remove->setAccessibleName(
                 QStringLiteral("Delete Profile of %1").arg(text_field(*member, "name")));
+            auto* card_button = new WrapButton(QStringLiteral("Emergency card…"), card);
+            style::style_wizard_button(card_button, style::role::WIZARD_SECONDARY);
+            card_button->setObjectName(QStringLiteral("emergencyCardButton"));
+            card_button->setAccessibleName(
+                QStringLiteral("Emergency card of %1").arg(text_field(*member, "name")));
+            connect(card_button, &QPushButton::clicked, this, [this, held] {
+                if (m_actions.emergency_card)
+                    m_actions.emergency_card(held);
+            });
+            remove_row->addWidget(card_button);
             remove_row->addWidget(remove);
             card_column->addLayout(remove_row);
         }

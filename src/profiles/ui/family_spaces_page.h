@@ -23,6 +23,8 @@ public:
         std::function<void(const Json& member)> remove;
         // "Try again" after the records could not be read.
         std::function<void()> retry;
+        // Opens the member's printable emergency card.
+        std::function<void(const Json& member)> emergency_card;
     };
 
     FamilySpacesPage(Actions actions, QWidget* parent);

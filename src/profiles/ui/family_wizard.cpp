@@ -23,6 +23,7 @@
 #include "profiles/ui/review_page.h"
 #include "profiles/ui/support_page.h"
 #include "profiles/ui/wizard_dialog.h"
+#include "records/ui/emergency_card_window.h"
 #include "widgets/accessibility.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/debounced_saver.h"
@@ -122,6 +123,13 @@ FamilyWizard::FamilyWizard(const SectionContext& context, QWidget* parent)
                                      [this] {
                                          if (!show_family())
                                              show_unreadable();
+                                     },
+                                     [this](const Json& member) {
+                                         if (!m_store)
+                                             return;
+                                         auto* card = new EmergencyCardWindow(
+                                             window(), *m_store, text_field(member, "id"));
+                                         card->show();
                                      }},
                                     m_stack);
     m_stack->addWidget(m_family);

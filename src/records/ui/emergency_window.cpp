@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "common/text.h"
+#include "records/ui/emergency_card_window.h"
 #include "records/ui/report_view.h"
 #include "widgets/choice_combobox.h"
 #include "widgets/file_dialogs.h"
@@ -47,6 +48,7 @@ EmergencyWindow::EmergencyWindow(QWidget* main_window, const FamilyStore& family
     bar->setSpacing(10);
     auto* save_text = make_button(QStringLiteral("Save text report"), "saveText");
     auto* save_pdf = make_button(QStringLiteral("Print / Save as PDF"), "savePdf");
+    auto* card = make_button(QStringLiteral("Emergency card…"), "openEmergencyCard");
     // The labelled filter on a row of its own, so the buttons keep their words at any size.
     auto* filter_row = new QHBoxLayout;
     filter_row->addWidget(member_label(m_member));
@@ -55,6 +57,7 @@ EmergencyWindow::EmergencyWindow(QWidget* main_window, const FamilyStore& family
     content()->addLayout(filter_row);
     bar->addWidget(save_text);
     bar->addWidget(save_pdf);
+    bar->addWidget(card);
     bar->addStretch(1);
     content()->addLayout(bar);
 
@@ -66,6 +69,12 @@ EmergencyWindow::EmergencyWindow(QWidget* main_window, const FamilyStore& family
     connect(m_member, &QComboBox::currentIndexChanged, this, &EmergencyWindow::show_report);
     connect(save_text, &QPushButton::clicked, this, &EmergencyWindow::save_text_report);
     connect(save_pdf, &QPushButton::clicked, this, &EmergencyWindow::save_pdf_report);
+    // The one-page card of the member shown (the first when all are).
+    connect(card, &QPushButton::clicked, this, [this] {
+        auto* window =
+            new EmergencyCardWindow(this, m_family, chosen_member_id(m_member, m_members));
+        window->show();
+    });
     show_report();
 }
 
