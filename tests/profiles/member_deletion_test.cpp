@@ -7,7 +7,7 @@
 
 #include "backup/backup_store.h"
 #include "common/text.h"
-#include "medications/medicine_key.h"
+#include "store/medicine_key.h"
 #include "profiles/member_deletion.h"
 #include "store/family_store.h"
 #include "support/test_support.h"

@@ -7,7 +7,10 @@
 #include <QVBoxLayout>
 
 #include "common/text.h"
+#include "medications/dose_log.h"
+#include "medications/ui/dose_history_window.h"
 #include "medications/ui/medication_editor.h"
+#include "store/preferences_store.h"
 #include "widgets/choice_combobox.h"
 #include "widgets/message_boxes.h"
 #include "widgets/style.h"
@@ -117,6 +120,8 @@ MedicationsPage::MedicationsPage(const SectionContext& context, QWidget* parent)
             &MedicationsPage::continue_unfinished);
     connect(controls()->refresh_button(), &QPushButton::clicked, this, &MedicationsPage::refresh);
     connect(details()->button(), &QPushButton::clicked, this, &MedicationsPage::edit_selected);
+    connect(details()->add_button(QStringLiteral("Dose history"), QStringLiteral("doseHistoryButton")),
+            &QPushButton::clicked, this, &MedicationsPage::open_dose_history);
     connect(table(), &RecordTable::row_activated, this, &MedicationsPage::edit_selected);
     table()->add_row_action(QStringLiteral("Edit…"), QStringLiteral("editRowAction"),
                             [this] { edit_selected(); });
@@ -177,7 +182,41 @@ const MedicationRow* MedicationsPage::row_of(const QString& key) const
 
 QString MedicationsPage::details_for(const QString& key) const
 {
-    return medication_details(row_of(key));
+    const MedicationRow* row = row_of(key);
+    QString text = medication_details(row);
+    if (!row || !row->member_id || !row->index || !m_store)
+        return text;
+    try {
+        const FamilyStore& family = m_store->family();
+        const QString doses =
+            dose_details(family, *row->member_id, *row->index, row->medication,
+                         PreferencesStore(family).load(), QDateTime::currentDateTime());
+        if (!doses.isEmpty())
+            text += QStringLiteral("\n\n") + doses;
+    } catch (const std::exception&) {
+        text += QStringLiteral("\n\nThe dose log cannot be read now.");
+    }
+    return text;
+}
+
+void MedicationsPage::open_dose_history()
+{
+    if (!m_store)
+        return;
+    if (m_history) {
+        m_history->raise();
+        m_history->activateWindow();
+        return;
+    }
+    // The selected medicine's member, else the member the filter shows.
+    const MedicationRow* row = row_of(table()->selected_key());
+    std::optional<qint64> member = row ? row->member_id : std::nullopt;
+    const QString filter = controls()->filter_key();
+    if (!row && !filter.isEmpty() && filter != u"new")
+        member = filter.toLongLong();
+    m_history = new DoseHistoryWindow(m_store->family(), member,
+                                      row ? text_field(row->medication, "name") : QString(), this);
+    m_history->show();
 }
 
 void MedicationsPage::shown_rows_changed()
