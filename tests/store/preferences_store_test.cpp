@@ -210,7 +210,7 @@ TEST_F(PreferencesStoreTest, CountsOnFreshDatabase)
 {
     const RecordCounts expected{{"Family Members", 0},    {"Contacts", 0},
                                 {"Medications", 0},       {"Appointments", 0},
-                                {"Vitals & Tracking", 0}, {"Imported Records", 0}};
+                                {"Vitals & Tracking", 0}, {"Imported Records", 0}, {"Dose log", 0}};
     EXPECT_EQ(store->counts(), expected);
 }
 
@@ -237,7 +237,7 @@ TEST_F(PreferencesStoreTest, CountsSavedRecordsOfEveryKind)
 
     const RecordCounts expected{{"Family Members", 2},    {"Contacts", 5},
                                 {"Medications", 2},       {"Appointments", 3},
-                                {"Vitals & Tracking", 0}, {"Imported Records", 1}};
+                                {"Vitals & Tracking", 0}, {"Imported Records", 1}, {"Dose log", 0}};
     EXPECT_EQ(store->counts(), expected);
 }
 

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTimeEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -199,6 +200,15 @@ void DoseHistoryWindow::reload()
         }
     }
     show_lines();
+}
+
+void DoseHistoryWindow::set_range(const QDate& from, const QDate& to)
+{
+    const QSignalBlocker hold_from(m_from);
+    const QSignalBlocker hold_to(m_to);
+    m_from->setDate(from);
+    m_to->setDate(to);
+    reload();
 }
 
 void DoseHistoryWindow::show_lines()

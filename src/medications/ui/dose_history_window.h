@@ -36,6 +36,8 @@ public:
     QLabel* count_line() const { return m_count; }
     // Reads the member's doses again and shows them.
     void reload();
+    // Shows the doses from `from` to `to` (dates included).
+    void set_range(const QDate& from, const QDate& to);
     // Asks for a dose to record (a modal window).
     void record_dose();
 

@@ -11,6 +11,7 @@
 #include "medications/ui/dose_history_window.h"
 #include "medications/ui/medication_editor.h"
 #include "store/preferences_store.h"
+#include "widgets/accessibility.h"
 #include "widgets/choice_combobox.h"
 #include "widgets/message_boxes.h"
 #include "widgets/style.h"
@@ -26,6 +27,8 @@ constexpr RecordColumn COLUMNS[]{
 };
 
 const QString ALL_MEMBERS = QStringLiteral("All Family Members");
+const QString TIMES_MOVED = QStringLiteral(
+    "Saved. The medicine's dose times moved with it, so its reminders and dose history go on.");
 
 struct Counter
 {
@@ -108,6 +111,16 @@ MedicationsPage::MedicationsPage(const SectionContext& context, QWidget* parent)
         m_counter_cards[i] = card;
     }
     add_above_controls(counters);
+    // Says when a saved change took a medicine's dose times along, so nobody wonders whether
+    // its reminders still come.
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("medicationsStatus"));
+    style::style_label(m_status, 11, true);
+    m_status->setWordWrap(true);
+    m_status->setContentsMargins(24, 4, 24, 0);
+    accessibility::status_line(m_status, QStringLiteral("Medication status"));
+    m_status->hide();
+    add_above_controls(m_status);
 
     if (!context.family || !boxes::report_errors(this, QStringLiteral("Cannot load medications"),
                                                  [&] { m_store.emplace(*context.family); })) {
@@ -276,6 +289,10 @@ void MedicationsPage::open_editor(const MedicationRow* row, const QString& resum
     connect(editor, &AutosaveEditor::record_saved, this, [this] {
         controls()->search_field()->clear();
         controls()->choose_filter(0);
+    });
+    connect(editor, &MedicationEditor::dose_times_moved, this, [this] {
+        m_status->show();
+        accessibility::announce(m_status, TIMES_MOVED);
     });
     connect(editor, &MedicationEditor::edit_discarded, this,
             [this](const QString& key) { table()->select_key(key); });

@@ -31,6 +31,7 @@ public:
     // The dose history of the selected medicine's member (or the member the filter shows).
     void open_dose_history();
     DoseHistoryWindow* dose_history() const { return m_history; }
+    QLabel* status_line() const { return m_status; }
 
     const MedicationCounters& counters() const { return m_counters; }
     // The gathered row shown under this key, or null.
@@ -46,6 +47,7 @@ private:
 
     std::optional<MedicationEditorStore> m_store;
     QPointer<DoseHistoryWindow> m_history;
+    QLabel* m_status = nullptr;
     std::vector<MedicationRow> m_rows;
     QHash<QString, size_t> m_positions;
     QString m_first_edit; // key of the first unfinished edit, stored order

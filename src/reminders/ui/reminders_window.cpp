@@ -22,12 +22,12 @@ const QString NOT_SAVED =
     QStringLiteral("Your answer could not be saved. Please try again in a moment.");
 
 // "Lisinopril 10 mg at 08:00 for Ada": what an answer button acts on.
-QString dose_words(const ScheduledDose& dose, const QString& member)
+QString dose_words(const ScheduledDose& dose, const QString& member, const QDate& today)
 {
     const QString medicine =
         dose.dose.isEmpty() ? dose.name : QStringLiteral("%1 %2").arg(dose.name, dose.dose);
     QString words = QStringLiteral("%1 at %2").arg(medicine, dose.time);
-    if (dose.date != format_date(QDate::currentDate()))
+    if (dose.date != format_date(today))
         words += QStringLiteral(" on %1").arg(dose.date);
     return member.isEmpty() ? words : QStringLiteral("%1 for %2").arg(words, member);
 }
@@ -151,7 +151,7 @@ void RemindersWindow::add_dose_rows(QVBoxLayout* column)
 
     for (size_t i = 0; i < m_doses.size(); ++i) {
         const ScheduledDose& dose = m_doses[i];
-        const QString words = dose_words(dose, members[i]);
+        const QString words = dose_words(dose, members[i], m_clock().date());
         auto* line = new QWidget(panel);
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
