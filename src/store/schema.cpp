@@ -326,7 +326,9 @@ void add_dose_log(SQLite::Database& db)
 {
     const TableInfo* log = find_table("dose_log");
     db.exec(std::string("CREATE TABLE IF NOT EXISTS ") + log->name + " " + log->definition);
-    PreferencesStore::update(db, [](Json&) {});
+    // A restored backup of that version may lack the preferences table; it is created later.
+    if (object_exists(db, "table", "app_preferences"))
+        PreferencesStore::update(db, [](Json&) {});
 }
 
 // Upgrade steps in order: step N brings a file from version N - 1 to N.

@@ -397,7 +397,7 @@ TEST_F(MedicationsPageTest, TheHistoryRecordsAnAsNeededDose)
     EXPECT_TRUE(item->text(4).startsWith(QStringLiteral("Taken as needed at ")));
     EXPECT_EQ(item->text(5), QStringLiteral("<i>wheezy</i>"));
     EXPECT_TRUE(history->count_line()->text().startsWith(QStringLiteral("1 dose shown")));
-    p.table()->selectRow(0);
-    EXPECT_TRUE(p.details()->text().contains(QStringLiteral("1 dose taken as needed")));
+    EXPECT_TRUE(p.details()->text().contains(QStringLiteral("1 dose taken as needed")))
+        << "the details follow at once";
     history->close();
 }

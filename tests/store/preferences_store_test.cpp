@@ -377,7 +377,12 @@ TEST_F(PreferencesStoreTest, UpdateChangesTheRecordInTheCallersTransactionInTheS
     }
     Json expected = saved;
     expected["medication_times"] = {{"key-b", {"08:00"}}};
-    EXPECT_EQ(store->load(), expected);
+    // The moment a time was saved goes with the times as they stand: a key's new times are
+    // stamped, a gone key's stamps are dropped.
+    const Json loaded = store->load();
+    ASSERT_TRUE(loaded[TIME_SINCE_KEY]["key-b"]["08:00"].is_string());
+    expected[TIME_SINCE_KEY] = {{"key-b", loaded[TIME_SINCE_KEY]["key-b"]}};
+    EXPECT_EQ(loaded, expected);
     // One stored form whoever writes: what save() would store for the same record.
     const std::string updated_text = stored_fields(*family);
     store->save(expected);

@@ -186,7 +186,7 @@ TEST_F(SchemaTest, TheRegistryDescribesTheTablesAsCreated)
     for (const TableInfo* table : member_row_tables())
         linked << QLatin1String(table->name);
     EXPECT_EQ(linked, (QStringList{"appointments", "vital_readings", "medical_documents",
-                                   "profile_activity"}));
+                                   "profile_activity", "dose_log"}));
 }
 
 TEST_F(SchemaTest, EveryProfileSaveIsLoggedFromTheFirstStart)

@@ -314,6 +314,8 @@ void DoseHistoryWindow::record_dose()
         }
         dialog.accept();
     });
-    if (dialog.exec() == QDialog::Accepted)
+    if (dialog.exec() == QDialog::Accepted) {
         reload();
+        Q_EMIT doses_changed();
+    }
 }

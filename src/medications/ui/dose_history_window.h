@@ -41,6 +41,10 @@ public:
     // Asks for a dose to record (a modal window).
     void record_dose();
 
+Q_SIGNALS:
+    // A dose was recorded here.
+    void doses_changed();
+
 private:
     void member_chosen();
     void show_lines();

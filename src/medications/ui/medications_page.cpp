@@ -229,6 +229,7 @@ void MedicationsPage::open_dose_history()
         member = filter.toLongLong();
     m_history = new DoseHistoryWindow(m_store->family(), member,
                                       row ? text_field(row->medication, "name") : QString(), this);
+    connect(m_history, &DoseHistoryWindow::doses_changed, this, &MedicationsPage::show_details);
     m_history->show();
 }
 
