@@ -3,11 +3,9 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "medications/medication_refills.h"
-#include "medications/medicine_key.h"
 #include "store/contact_format.h"
 #include "store/member_fields.h"
 #include "store/member_lists.h"
-#include "store/preferences_store.h"
 #include "store/schema.h"
 
 namespace {
@@ -28,22 +26,6 @@ Json normalised_medication(const Json& values)
     const Json checked =
         validate_member({{"name", "Medication owner"}, {"medications", Json::array({medication})}});
     return checked["medications"][0];
-}
-
-// Saved dose times are keyed by the medicine's identity (position, name, dose, schedule);
-// a change to the medicine carries them over rather than leaving them behind unused.
-void carry_dose_times(SQLite::Database& db, const QString& from, const QString& to)
-{
-    if (from == to)
-        return;
-    PreferencesStore::update(db, [&](Json& fields) {
-        auto times = fields.find("medication_times");
-        if (times == fields.end() || !times->is_object() || !times->contains(u8(from)))
-            return;
-        if (!times->contains(u8(to)))
-            (*times)[u8(to)] = (*times)[u8(from)];
-        times->erase(u8(from));
-    });
 }
 
 } // namespace
@@ -87,7 +69,7 @@ void MedicationEditorStore::discard_draft(const QString& key) const
     erase.exec();
 }
 
-void MedicationEditorStore::save(const QString& key, const Json& payload) const
+int MedicationEditorStore::save(const QString& key, const Json& payload) const
 {
     const Json values = payload.contains("values") && payload["values"].is_object()
                             ? payload["values"]
@@ -113,8 +95,6 @@ void MedicationEditorStore::save(const QString& key, const Json& payload) const
     Json list = lists.profile_list().value_or(lists.member_list());
 
     const Json index = payload.contains("index") ? payload["index"] : Json();
-    const Json identity =
-        new_member ? Json::object({{"id", nullptr}}) : Json::object({{"id", *saved_id}});
     if (index.is_null()) {
         list.push_back(medication);
     } else {
@@ -125,8 +105,6 @@ void MedicationEditorStore::save(const QString& key, const Json& payload) const
             throw StaleMedicationEdit("This medication changed since it was opened. Close this "
                                       "window and refresh before editing it again.");
         list[static_cast<size_t>(position)] = medication;
-        carry_dose_times(db, medicine_key(identity, position, original),
-                         medicine_key(identity, position, medication));
     }
 
     Json pharmacy = Json::object();
@@ -134,9 +112,10 @@ void MedicationEditorStore::save(const QString& key, const Json& payload) const
         pharmacy[field] = u8(text_field(values, field).trimmed());
     pharmacy["pharmacy_phone"] = u8(format_phone(text_field(pharmacy, "pharmacy_phone")));
 
-    lists.store(list, list, pharmacy);
+    const int moved = lists.store(list, list, pharmacy);
     SQLite::Statement erase(db, "DELETE FROM medication_editor_drafts WHERE draft_key = ?");
     erase.bind(1, u8(key));
     erase.exec();
     transaction.commit();
+    return moved;
 }

@@ -43,9 +43,10 @@ public:
     void discard_draft(const QString& key) const;
     // Checks the medication, writes it into the member's list (saved row and unfinished profile
     // alike) with the pharmacy, and drops the unfinished entry, in one write-locked transaction.
-    // Saved dose times follow a changed medication. Throws ValidationError with the user's
-    // sentence (StaleMedicationEdit when the entry changed since the editor opened).
-    void save(const QString& key, const Json& payload) const;
+    // Saved dose times follow a changed medication; returns how many medicines' times moved.
+    // Throws ValidationError with the user's sentence (StaleMedicationEdit when the entry
+    // changed since the editor opened).
+    int save(const QString& key, const Json& payload) const;
 
     const FamilyStore& family() const { return m_family; }
 

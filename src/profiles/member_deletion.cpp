@@ -8,7 +8,7 @@
 
 #include "backup/backup_store.h"
 #include "common/text.h"
-#include "medications/medicine_key.h"
+#include "store/medicine_key.h"
 #include "store/preferences_store.h"
 #include "store/schema.h"
 

@@ -4,7 +4,7 @@
 #include "common/dates.h"
 #include "common/text.h"
 #include "medications/medication_refills.h"
-#include "medications/medicine_key.h"
+#include "store/medicine_key.h"
 #include "store/preferences_store.h"
 
 namespace {
@@ -147,7 +147,9 @@ void add_dose_times(std::vector<DueReminder>& due, const Medicine& medicine, con
                 due.push_back(
                     {QStringLiteral("medication:%1:%2:%3:%4")
                          .arg(medicine.key, format_date(day), time, QString::number(offset)),
-                     dose_message(medicine, time, missed ? std::optional(moment) : std::nullopt)});
+                     dose_message(medicine, time, missed ? std::optional(moment) : std::nullopt),
+                     scheduled_dose(medicine.member, medicine.key, medicine.medication,
+                                    format_date(day), time)});
             }
         }
     }
@@ -179,43 +181,6 @@ std::vector<Medicine> medicines(const Json& members)
 std::vector<Medicine> medicines(const FamilyStore& family)
 {
     return medicines(family.members());
-}
-
-bool takes_dose_times(const Json& medication, const QDate& today)
-{
-    const QString day = format_date(today);
-    const QString start = text_field(medication, "start_date");
-    const QString end = text_field(medication, "end_date");
-    return !is_as_needed(medication) && (start.isEmpty() || start <= day) &&
-           (end.isEmpty() || end >= day);
-}
-
-std::vector<std::optional<QString>> saved_time_entries(const Json& settings, const QString& key)
-{
-    std::vector<std::optional<QString>> entries;
-    const auto all = settings.is_object() ? settings.find("medication_times") : settings.end();
-    if (!settings.is_object() || all == settings.end() || !all->is_object())
-        return entries;
-    const auto list = all->find(u8(key));
-    if (list == all->end() || !list->is_array())
-        return entries;
-    for (const Json& time : *list) {
-        if (time.is_string())
-            entries.emplace_back(qs(time.get_ref<const std::string&>()));
-        else
-            entries.emplace_back();
-    }
-    return entries;
-}
-
-QStringList saved_times(const Json& settings, const QString& key)
-{
-    QStringList times;
-    for (const auto& entry : saved_time_entries(settings, key)) {
-        if (entry)
-            times << *entry;
-    }
-    return times;
 }
 
 std::vector<DueReminder> due_reminders(const Json& appointments, const Json& members,

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "common/json.h"
+#include "medications/dose_log.h"
 #include "store/family_store.h"
 
 // One medicine that is in use: its key, its member record and its medication entry.
@@ -24,20 +25,12 @@ struct Medicine
 std::vector<Medicine> medicines(const Json& members);
 std::vector<Medicine> medicines(const FamilyStore& family);
 
-// True when a medicine's dose times may remind today: not taken only when needed, already
-// started and not yet ended (start and end dates compared as text, as stored).
-bool takes_dose_times(const Json& medication, const QDate& today);
-
-// The saved dose times of a medicine's key in the preferences, in saved order, with
-// nothing in the place of an entry that is not text (from an older file or a restore).
-std::vector<std::optional<QString>> saved_time_entries(const Json& settings, const QString& key);
-// The same with anything that is not text left out (unreadable times are the caller's to skip).
-QStringList saved_times(const Json& settings, const QString& key);
-
 struct DueReminder
 {
     QString key;     // the receipt key
     QString message; // lines joined by '\n'
+    // The dose it asks about, for a dose-time reminder: it is answered with "Taken" or "Skip".
+    std::optional<ScheduledDose> dose = {};
 
     bool operator==(const DueReminder&) const = default;
 };

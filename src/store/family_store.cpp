@@ -7,6 +7,7 @@
 #include "common/dates.h"
 #include "common/text.h"
 #include "store/contact_format.h"
+#include "store/medication_moves.h"
 #include "store/schema.h"
 
 Json read_member_row(SQLite::Statement& row)
@@ -58,13 +59,24 @@ void FamilyStore::save_draft(const QString& key, const Json& fields) const
 }
 
 qint64 FamilyStore::save(const Json& values, std::optional<qint64> member_id,
-                         const std::optional<QString>& draft_key) const
+                         const std::optional<QString>& draft_key, int* moved_times) const
 {
     const Json clean = validate_member(values);
 
     auto db = connect();
     SQLite::Transaction transaction(db);
     try {
+        if (member_id) {
+            SQLite::Statement read(db, "SELECT medications FROM family_members WHERE id = ?");
+            read.bind(1, static_cast<int64_t>(*member_id));
+            if (read.executeStep()) {
+                const int moved = follow_medications(db, Json(*member_id),
+                                                     parse_json(read.getColumn(0).getString()),
+                                                     clean.at("medications"));
+                if (moved_times)
+                    *moved_times = moved;
+            }
+        }
         SQLite::Statement write(db, member_id ? sql::update("family_members", MEMBER_COLUMNS)
                                               : sql::insert("family_members", MEMBER_COLUMNS));
         int index = 1;

@@ -24,8 +24,10 @@ public:
     void save_draft(const QString& key, const Json& fields) const;
     // Validates and inserts (no id) or updates a member; drops the unfinished profile under
     // draft_key in the same transaction. Throws ValidationError with the user's sentence.
+    // The member's dose times follow its medicines; `moved_times` learns how many moved.
     qint64 save(const Json& values, std::optional<qint64> member_id = std::nullopt,
-                const std::optional<QString>& draft_key = std::nullopt) const;
+                const std::optional<QString>& draft_key = std::nullopt,
+                int* moved_times = nullptr) const;
 };
 
 // Checks and normalises a member's values; throws ValidationError with the user's sentence.

@@ -2,6 +2,8 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include "store/medication_moves.h"
+
 MemberListEdit::MemberListEdit(SQLite::Database& db, std::optional<qint64> member_id,
                                const char* column)
     : m_db(db), m_member_id(member_id), m_column(column),
@@ -37,10 +39,13 @@ std::optional<Json> MemberListEdit::profile_list() const
     return *it;
 }
 
-void MemberListEdit::store(const Json& member_list, const Json& profile_list,
-                           const Json& member_fields)
+int MemberListEdit::store(const Json& member_list, const Json& profile_list,
+                          const Json& member_fields)
 {
+    int moved = 0;
     if (m_member_exists) {
+        if (std::string_view(m_column) == "medications")
+            moved = follow_medications(m_db, Json(*m_member_id), m_member_list, member_list);
         std::string sql = std::string("UPDATE family_members SET ") + m_column + " = ?";
         for (const auto& [field, value] : member_fields.items())
             sql += ", " + field + " = ?";
@@ -61,4 +66,5 @@ void MemberListEdit::store(const Json& member_list, const Json& profile_list,
         write.bind(2, m_profile_key);
         write.exec();
     }
+    return moved;
 }

@@ -27,8 +27,9 @@ public:
 
     // Writes `member_list` (with the member's other text columns in `member_fields`) to the
     // saved member and `profile_list` (with the same fields) to the unfinished profile, each
-    // only where it exists.
-    void store(const Json& member_list, const Json& profile_list,
+    // only where it exists. A saved member's medications keep their dose times and dose log
+    // through the change; returns how many entries' times moved to a new key.
+    int store(const Json& member_list, const Json& profile_list,
                const Json& member_fields = Json::object());
 
 private:

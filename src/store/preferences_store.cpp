@@ -149,6 +149,36 @@ Json validate_preferences(const Json& values)
     return record;
 }
 
+void stamp_dose_times(Json& record, const QDateTime& now)
+{
+    if (!record.is_object())
+        return;
+    const auto times = record.find("medication_times");
+    const auto old = record.find(TIME_SINCE_KEY);
+    const Json before = old != record.end() && old->is_object() ? *old : Json::object();
+    Json since = Json::object();
+    const std::string stamp = u8(iso_timestamp(now));
+    if (times != record.end() && times->is_object()) {
+        for (const auto& [key, list] : times->items()) {
+            if (!list.is_array())
+                continue;
+            const auto kept = before.find(key);
+            for (const Json& time : list) {
+                if (!time.is_string())
+                    continue;
+                const std::string& text = time.get_ref<const std::string&>();
+                const bool known = kept != before.end() && kept->is_object() &&
+                                   kept->contains(text) && (*kept)[text].is_string();
+                since[key][text] = known ? (*kept)[text] : Json(stamp);
+            }
+        }
+    }
+    if (since.empty())
+        record.erase(TIME_SINCE_KEY);
+    else
+        record[TIME_SINCE_KEY] = std::move(since);
+}
+
 bool preference_on(const Json& settings, const char* key, bool fallback)
 {
     if (!settings.is_object() || !settings.contains(key))
@@ -175,9 +205,20 @@ Json PreferencesStore::load() const
 
 Json PreferencesStore::save(const Json& values) const
 {
-    const Json record = validate_preferences(values);
+    Json record = validate_preferences(values);
     auto db = family.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    // The moments times were saved are the store's own: never taken from the caller.
+    record.erase(TIME_SINCE_KEY);
+    {
+        SQLite::Statement query(db, "SELECT fields FROM app_preferences WHERE id = 1");
+        if (query.executeStep()) {
+            const Json stored = parse_json(query.getColumn(0).getString());
+            if (stored.is_object() && stored.contains(TIME_SINCE_KEY))
+                record[TIME_SINCE_KEY] = stored[TIME_SINCE_KEY];
+        }
+    }
+    stamp_dose_times(record);
     static const std::array<const char*, 2> columns{"id", "fields"};
     SQLite::Statement upsert(db, sql::upsert("app_preferences", columns, "id"));
     upsert.bind(1, 1);
@@ -197,6 +238,7 @@ void PreferencesStore::update(SQLite::Database& db, const std::function<void(Jso
         record = stored_record(query.getColumn(0).getString());
     }
     change(record);
+    stamp_dose_times(record);
     SQLite::Statement write(db, "UPDATE app_preferences SET fields = ? WHERE id = 1");
     write.bind(1, to_escaped_json(record));
     write.exec();

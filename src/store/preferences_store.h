@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -83,6 +84,14 @@ public:
 
 // True when the preference is the boolean true (absent: `fallback`).
 bool preference_on(const Json& settings, const char* key, bool fallback = false);
+
+// Where each saved dose time keeps the moment it was first saved: medicine key -> "HH:MM" ->
+// local ISO time. The dose log counts a dose as unanswered only from that moment on.
+inline constexpr const char* TIME_SINCE_KEY = "medication_time_since";
+
+// Stamps every saved dose time that has no moment yet with `now` and drops the moments of times
+// no longer saved. Every write of the preferences runs it, so no writer can forget it.
+void stamp_dose_times(Json& record, const QDateTime& now = QDateTime::currentDateTime());
 
 // Checks and completes a preference record without storing it (what save() stores).
 Json validate_preferences(const Json& values);

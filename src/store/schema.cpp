@@ -7,8 +7,9 @@
 
 #include "common/text.h"
 #include "store/member_fields.h"
+#include "store/preferences_store.h"
 
-const std::array<TableInfo, 14> TABLES{{
+const std::array<TableInfo, 15> TABLES{{
     {"family_members", "id", MemberLink::Self, false, true, nullptr,
      R"sql((
     id INTEGER PRIMARY KEY,
@@ -101,6 +102,25 @@ const std::array<TableInfo, 14> TABLES{{
      R"sql((
     id INTEGER PRIMARY KEY CHECK(id = 1),
     fields TEXT NOT NULL
+))sql"},
+    // One answered dose each. medicine_key is the key it was answered under; follows_key the
+    // key of the entry it belongs to now (it follows edits and moves of the entry, and is null
+    // once the entry is gone). At most one answer per dose of an entry.
+    {"dose_log", "id", MemberLink::Column, false, false, "Dose log",
+     R"sql((
+    id INTEGER PRIMARY KEY,
+    member_id INTEGER NOT NULL,
+    medicine_key TEXT NOT NULL,
+    follows_key TEXT,
+    name TEXT NOT NULL,
+    dose TEXT NOT NULL DEFAULT '',
+    schedule TEXT NOT NULL DEFAULT '',
+    scheduled_date TEXT NOT NULL,
+    scheduled_time TEXT NOT NULL,
+    answer TEXT NOT NULL CHECK(answer IN ('Taken', 'Skipped')),
+    answered_at TEXT NOT NULL,
+    note TEXT NOT NULL DEFAULT '',
+    UNIQUE(member_id, follows_key, scheduled_date, scheduled_time)
 ))sql"},
 }};
 
@@ -300,9 +320,21 @@ void complete_unversioned(SQLite::Database& db)
     }
 }
 
+// Step 2: the dose log. Times saved before it existed count from now on: nobody could answer
+// a dose before, so earlier days are never counted as unanswered.
+void add_dose_log(SQLite::Database& db)
+{
+    const TableInfo* log = find_table("dose_log");
+    db.exec(std::string("CREATE TABLE IF NOT EXISTS ") + log->name + " " + log->definition);
+    // A restored backup of that version may lack the preferences table; it is created later.
+    if (object_exists(db, "table", "app_preferences"))
+        PreferencesStore::update(db, [](Json&) {});
+}
+
 // Upgrade steps in order: step N brings a file from version N - 1 to N.
 const std::array<std::function<void(SQLite::Database&)>, SCHEMA_VERSION> STEPS{
     complete_unversioned,
+    add_dose_log,
 };
 
 std::string joined(std::span<const char* const> names, const char* suffix)

@@ -13,7 +13,7 @@
 // counts, integrity, member deletion and the backup checks read.
 
 // The version this program writes. A file at 0 predates versioning (any earlier shape).
-inline constexpr int SCHEMA_VERSION = 1;
+inline constexpr int SCHEMA_VERSION = 2;
 
 // Shown when a file was written by a newer program; the file is left untouched.
 inline constexpr const char* NEWER_SCHEMA =
@@ -72,7 +72,7 @@ struct TableInfo
 };
 
 // Every table, in the order the program creates them.
-extern const std::array<TableInfo, 14> TABLES;
+extern const std::array<TableInfo, 15> TABLES;
 
 // The tables whose member_id column names the owner, in registry order.
 std::span<const TableInfo* const> member_row_tables();

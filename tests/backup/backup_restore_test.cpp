@@ -21,6 +21,38 @@ TEST_F(BackupStoreTest, RestoringABackupOfAnEarlierShapeCompletesItsTables)
     EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM profile_activity").getInt(), 1);
 }
 
+TEST_F(BackupStoreTest, TheDoseLogComesBackWithItsRowsOrEmptyFromABackupMadeBeforeIt)
+{
+    {
+        auto db = family->connect();
+        SQLite::Statement insert(
+            db, "INSERT INTO dose_log (member_id, medicine_key, follows_key, name, scheduled_date, "
+                "scheduled_time, answer, answered_at) VALUES (?, 'k', 'k', 'Zinc', '2026-12-01', "
+                "'08:00', 'Taken', '2026-12-01T08:04:00')");
+        insert.bind(1, static_cast<int64_t>(ada));
+        insert.exec();
+    }
+    const QString with_log = BackupStore(*family).create(out("with-log.zip"));
+
+    // Made by the version before the dose log: no table, an older version number.
+    const QString raw = temp_path("before.db");
+    const QByteArray before = database_bytes(
+        raw, family_tables() + "INSERT INTO family_members (name, contacts, allergies, medications)"
+                               " VALUES ('Edith', '[]', '[]', '[]'); PRAGMA user_version = 1;");
+    write_backup_of(out("before.zip"), before);
+    BackupStore(*family).restore(out("before.zip"));
+    {
+        auto db = family->connect();
+        EXPECT_EQ(schema_version(db), SCHEMA_VERSION);
+        EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM dose_log").getInt(), 0);
+    }
+
+    BackupStore(*family).restore(with_log);
+    auto db = family->connect();
+    EXPECT_EQ(db.execAndGet("SELECT name || ' ' || answer FROM dose_log").getString(),
+              "Zinc Taken");
+}
+
 TEST_F(BackupStoreTest, ABackupInWriteAheadModeIsRestoredWithTheRollbackJournal)
 {
     const BackupStore store(*family);

@@ -2,7 +2,7 @@
 
 #include "common/text.h"
 #include "medications/medication_editor_store.h"
-#include "medications/medicine_key.h"
+#include "store/medicine_key.h"
 #include "store/preferences_store.h"
 #include "support/test_support.h"
 

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include "common/text.h"
@@ -11,7 +12,10 @@
 #include "medications/ui/medication_editor.h"
 #include "medications/ui/medications_page.h"
 #include "support/accessibility_check.h"
+#include "store/medicine_key.h"
+#include "store/preferences_store.h"
 #include "support/list_page_fixture.h"
+#include "support/waits.h"
 #include "widgets/choice_combobox.h"
 #include "widgets/message_boxes.h"
 
@@ -345,4 +349,55 @@ TEST_F(MedicationsPageTest, StaleEditCanBeDiscarded)
     ASSERT_TRUE(editor()->save());
     EXPECT_EQ(text_field(family->members()[0]["medications"][0], "name"),
               QStringLiteral("Aspirin 81"));
+}
+
+// A saved change of strength takes the medicine's dose times along, and the page says so.
+TEST_F(MedicationsPageTest, AnEditThatMovesDoseTimesSaysSo)
+{
+    member("Ada", {{{"name", "Zinc"}, {"dose", "5 mg"}, {"schedule", "once daily"}}});
+    const Json ada = family->members()[0];
+    const QString old_key = medicine_key(ada, 0, ada["medications"][0]);
+    PreferencesStore(*family).save({{"medication_times", {{u8(old_key), {"08:00"}}}}});
+    MedicationsPage& p = open();
+    EXPECT_FALSE(p.status_line()->isVisible());
+
+    open_row(0);
+    box("dose")->value()->set(QStringLiteral("10 mg"));
+    ASSERT_TRUE(editor()->save());
+    flush_deletions();
+    EXPECT_TRUE(p.status_line()->isVisible());
+    EXPECT_EQ(p.status_line()->text(),
+              QStringLiteral("Saved. The medicine's dose times moved with it, so its reminders "
+                             "and dose history go on."));
+    const Json now = family->members()[0];
+    EXPECT_EQ(PreferencesStore(*family).load()["medication_times"],
+              (Json{{u8(medicine_key(now, 0, now["medications"][0])), {"08:00"}}}));
+}
+
+// An as-needed dose is logged from the history window and listed as taken as needed.
+TEST_F(MedicationsPageTest, TheHistoryRecordsAnAsNeededDose)
+{
+    member("Ada", {{{"name", "Salbutamol"}, {"dose", "100 mcg"}, {"schedule", "as needed"}}});
+    MedicationsPage& p = open();
+    p.table()->selectRow(0);
+    QTest::mouseClick(p.details()->findChild<QPushButton*>("doseHistoryButton"), Qt::LeftButton);
+    DoseHistoryWindow* history = p.dose_history();
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->table()->topLevelItemCount(), 0);
+    {
+        WhenModal record([](QWidget* dialog) {
+            dialog->findChild<QLineEdit*>("recordNote")->setText(QStringLiteral("<i>wheezy</i>"));
+            QTest::mouseClick(dialog->findChild<QPushButton*>("recordSave"), Qt::LeftButton);
+        });
+        history->record_dose();
+    }
+    ASSERT_EQ(history->table()->topLevelItemCount(), 1);
+    const QTreeWidgetItem* item = history->table()->topLevelItem(0);
+    EXPECT_EQ(item->text(2), QStringLiteral("Salbutamol"));
+    EXPECT_TRUE(item->text(4).startsWith(QStringLiteral("Taken as needed at ")));
+    EXPECT_EQ(item->text(5), QStringLiteral("<i>wheezy</i>"));
+    EXPECT_TRUE(history->count_line()->text().startsWith(QStringLiteral("1 dose shown")));
+    EXPECT_TRUE(p.details()->text().contains(QStringLiteral("1 dose taken as needed")))
+        << "the details follow at once";
+    history->close();
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "medications/medicine_key.h"
+#include "store/medicine_key.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "backup/backup_store.h"
 #include "common/text.h"
-#include "medications/medicine_key.h"
+#include "store/medicine_key.h"
 #include "profiles/member_deletion.h"
 #include "store/family_store.h"
 #include "support/test_support.h"
@@ -73,6 +73,11 @@ protected:
             run("INSERT INTO vital_readings (member_id, date, type, reading, unit) "
                 "VALUES (?, '2026-12-01', 'Heart Rate', '70', 'bpm')",
                 {member});
+        for (const auto& [member, time] : {std::pair{a, "08:00"}, {a, "20:00"}, {b, "08:00"}})
+            run("INSERT INTO dose_log (member_id, medicine_key, follows_key, name, "
+                "scheduled_date, scheduled_time, answer, answered_at) VALUES (?, 'k', 'k', "
+                "'Zinc', '2026-12-01', ?, 'Taken', '2026-12-01T08:04:00')",
+                {member, time});
         for (const auto& member : {a, a, b})
             run("INSERT INTO medical_documents (member_id, title, record_date, provider, notes, "
                 "filename, content, added_at) VALUES (?, 'Scan', '2026-12-01', '', '', "
@@ -153,7 +158,7 @@ TEST_F(MemberDeletionTest, RemovesEveryRowNamingTheMemberAndNothingElse)
 
     EXPECT_EQ(column("SELECT name FROM family_members"), QStringList({"Bo"}));
     for (const char* table :
-         {"appointments", "vital_readings", "medical_documents", "profile_activity"}) {
+         {"appointments", "vital_readings", "medical_documents", "profile_activity", "dose_log"}) {
         SCOPED_TRACE(table);
         EXPECT_EQ(column(std::string("SELECT member_id FROM ") + table + " GROUP BY member_id"),
                   QStringList({QString::number(bo)}));

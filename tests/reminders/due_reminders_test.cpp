@@ -313,3 +313,26 @@ TEST_F(ReceiptsTest, WrittenInOneGoAndLookedUpByKey)
                   .getString(),
               "2026-03-10T08:01:00");
 }
+
+// A repeat after midnight and a late showing ask about the dose of the day it was due, so
+// answering either answers that one dose.
+TEST(DueReminders, RepeatsAndLateShowingsAskAboutTheSameDose)
+{
+    const Json ada = member(1, "Ada", Json::array({medication("Zinc")}));
+    const Json s = with_times(settings({{"medication_repeat", "Every 30 minutes for 1 hour"}}), ada,
+                              0, {"23:50"});
+    const auto on_time = due_reminders(Json::array(), Json::array({ada}), s, at("23:50", -1));
+    const auto repeat = due_reminders(Json::array(), Json::array({ada}), s, at("00:20"));
+    const auto late = due_reminders(Json::array(), Json::array({ada}), s, at("00:30"),
+                                    at("23:40", -1));
+    for (const auto* due : {&on_time, &repeat, &late}) {
+        ASSERT_FALSE(due->empty());
+        for (const DueReminder& reminder : *due) {
+            ASSERT_TRUE(reminder.dose.has_value()) << reminder.key.toStdString();
+            EXPECT_EQ(reminder.dose->date, qs(day(-1)));
+            EXPECT_EQ(reminder.dose->time, QStringLiteral("23:50"));
+            EXPECT_EQ(reminder.dose->member_id, 1);
+            EXPECT_EQ(reminder.dose->name, QStringLiteral("Zinc"));
+        }
+    }
+}

@@ -3,7 +3,7 @@
 #include <QDateTime>
 
 #include "common/json.h"
-#include "medications/medicine_key.h"
+#include "store/medicine_key.h"
 
 // Small households and settings for the reminder tests, around a fixed "now".
 namespace fixture {

@@ -110,7 +110,7 @@ TEST_F(SettingsPageTest, ShowsEveryPanelWithNamedControls)
     // Counted once, in order.
     const auto tiles =
         settings.findChildren<QFrame*>(QRegularExpression(QStringLiteral("^count:")));
-    ASSERT_EQ(tiles.size(), 6);
+    ASSERT_EQ(tiles.size(), 7);
     EXPECT_EQ(tiles[0]->objectName(), QStringLiteral("count:Family Members"));
     EXPECT_EQ(tiles[0]->findChild<QLabel*>(QStringLiteral("countNumber"))->text(),
               QStringLiteral("7"));

@@ -210,7 +210,7 @@ TEST_F(PreferencesStoreTest, CountsOnFreshDatabase)
 {
     const RecordCounts expected{{"Family Members", 0},    {"Contacts", 0},
                                 {"Medications", 0},       {"Appointments", 0},
-                                {"Vitals & Tracking", 0}, {"Imported Records", 0}};
+                                {"Vitals & Tracking", 0}, {"Imported Records", 0}, {"Dose log", 0}};
     EXPECT_EQ(store->counts(), expected);
 }
 
@@ -237,7 +237,7 @@ TEST_F(PreferencesStoreTest, CountsSavedRecordsOfEveryKind)
 
     const RecordCounts expected{{"Family Members", 2},    {"Contacts", 5},
                                 {"Medications", 2},       {"Appointments", 3},
-                                {"Vitals & Tracking", 0}, {"Imported Records", 1}};
+                                {"Vitals & Tracking", 0}, {"Imported Records", 1}, {"Dose log", 0}};
     EXPECT_EQ(store->counts(), expected);
 }
 
@@ -377,7 +377,12 @@ TEST_F(PreferencesStoreTest, UpdateChangesTheRecordInTheCallersTransactionInTheS
     }
     Json expected = saved;
     expected["medication_times"] = {{"key-b", {"08:00"}}};
-    EXPECT_EQ(store->load(), expected);
+    // The moment a time was saved goes with the times as they stand: a key's new times are
+    // stamped, a gone key's stamps are dropped.
+    const Json loaded = store->load();
+    ASSERT_TRUE(loaded[TIME_SINCE_KEY]["key-b"]["08:00"].is_string());
+    expected[TIME_SINCE_KEY] = {{"key-b", loaded[TIME_SINCE_KEY]["key-b"]}};
+    EXPECT_EQ(loaded, expected);
     // One stored form whoever writes: what save() would store for the same record.
     const std::string updated_text = stored_fields(*family);
     store->save(expected);

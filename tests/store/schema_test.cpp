@@ -186,7 +186,7 @@ TEST_F(SchemaTest, TheRegistryDescribesTheTablesAsCreated)
     for (const TableInfo* table : member_row_tables())
         linked << QLatin1String(table->name);
     EXPECT_EQ(linked, (QStringList{"appointments", "vital_readings", "medical_documents",
-                                   "profile_activity"}));
+                                   "profile_activity", "dose_log"}));
 }
 
 TEST_F(SchemaTest, EveryProfileSaveIsLoggedFromTheFirstStart)
@@ -231,4 +231,25 @@ TEST(DatabaseProblem, SaysWhatTheUserCanDoAndKeepsTheDatabasesWords)
     }
     EXPECT_EQ(database_problem(QStringLiteral("disk I/O error"), path),
               QStringLiteral("disk I/O error"));
+}
+
+// A file of the version before the dose log gains its table, and the dose times saved then
+// count from the upgrade on: nobody could answer a dose before it.
+TEST_F(SchemaTest, AnUpgradeAddsTheDoseLogAndDatesTheTimesAlreadySaved)
+{
+    const QString path = make_file(
+        "CREATE TABLE app_preferences (id INTEGER PRIMARY KEY CHECK(id = 1), fields TEXT NOT "
+        "NULL); INSERT INTO app_preferences VALUES (1, '{\"medication_times\": "
+        "{\"abc\": [\"08:00\", \"20:00\"]}}'); PRAGMA user_version = 1;");
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    FamilyStore store(path);
+    auto db = store.connect();
+    expect_complete(db);
+    const Json fields = parse_json(db.execAndGet("SELECT fields FROM app_preferences").getString());
+    ASSERT_TRUE(fields.contains("medication_time_since"));
+    for (const char* time : {"08:00", "20:00"}) {
+        const QDateTime since = QDateTime::fromString(
+            qs(fields["medication_time_since"]["abc"][time].get<std::string>()), Qt::ISODate);
+        EXPECT_GE(since, before) << time;
+    }
 }

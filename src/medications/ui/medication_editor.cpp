@@ -368,7 +368,8 @@ void MedicationEditor::store_draft(const Json& values)
 void MedicationEditor::save_record(const Json& values)
 {
     try {
-        m_store.save(m_key, values);
+        if (m_store.save(m_key, values) > 0)
+            Q_EMIT dose_times_moved();
     } catch (const StaleMedicationEdit&) {
         // The entry changed elsewhere: this edit can never be saved, so offer to let it go.
         m_discard->show();

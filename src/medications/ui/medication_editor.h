@@ -45,6 +45,8 @@ public:
 Q_SIGNALS:
     // The unfinished edit under this key was thrown away and the window closed.
     void edit_discarded(const QString& key);
+    // The saved change took the medicine's dose times to its new identity.
+    void dose_times_moved();
 
 protected:
     Json snapshot() const override;

@@ -7,7 +7,11 @@
 #include <QVBoxLayout>
 
 #include "common/text.h"
+#include "medications/dose_log.h"
+#include "medications/ui/dose_history_window.h"
 #include "medications/ui/medication_editor.h"
+#include "store/preferences_store.h"
+#include "widgets/accessibility.h"
 #include "widgets/choice_combobox.h"
 #include "widgets/message_boxes.h"
 #include "widgets/style.h"
@@ -23,6 +27,8 @@ constexpr RecordColumn COLUMNS[]{
 };
 
 const QString ALL_MEMBERS = QStringLiteral("All Family Members");
+const QString TIMES_MOVED = QStringLiteral(
+    "Saved. The medicine's dose times moved with it, so its reminders and dose history go on.");
 
 struct Counter
 {
@@ -105,6 +111,16 @@ MedicationsPage::MedicationsPage(const SectionContext& context, QWidget* parent)
         m_counter_cards[i] = card;
     }
     add_above_controls(counters);
+    // Says when a saved change took a medicine's dose times along, so nobody wonders whether
+    // its reminders still come.
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("medicationsStatus"));
+    style::style_label(m_status, 11, true);
+    m_status->setWordWrap(true);
+    m_status->setContentsMargins(24, 4, 24, 0);
+    accessibility::status_line(m_status, QStringLiteral("Medication status"));
+    m_status->hide();
+    add_above_controls(m_status);
 
     if (!context.family || !boxes::report_errors(this, QStringLiteral("Cannot load medications"),
                                                  [&] { m_store.emplace(*context.family); })) {
@@ -117,6 +133,8 @@ MedicationsPage::MedicationsPage(const SectionContext& context, QWidget* parent)
             &MedicationsPage::continue_unfinished);
     connect(controls()->refresh_button(), &QPushButton::clicked, this, &MedicationsPage::refresh);
     connect(details()->button(), &QPushButton::clicked, this, &MedicationsPage::edit_selected);
+    connect(details()->add_button(QStringLiteral("Dose history"), QStringLiteral("doseHistoryButton")),
+            &QPushButton::clicked, this, &MedicationsPage::open_dose_history);
     connect(table(), &RecordTable::row_activated, this, &MedicationsPage::edit_selected);
     table()->add_row_action(QStringLiteral("Edit…"), QStringLiteral("editRowAction"),
                             [this] { edit_selected(); });
@@ -177,7 +195,42 @@ const MedicationRow* MedicationsPage::row_of(const QString& key) const
 
 QString MedicationsPage::details_for(const QString& key) const
 {
-    return medication_details(row_of(key));
+    const MedicationRow* row = row_of(key);
+    QString text = medication_details(row);
+    if (!row || !row->member_id || !row->index || !m_store)
+        return text;
+    try {
+        const FamilyStore& family = m_store->family();
+        const QString doses =
+            dose_details(family, *row->member_id, *row->index, row->medication,
+                         PreferencesStore(family).load(), QDateTime::currentDateTime());
+        if (!doses.isEmpty())
+            text += QStringLiteral("\n\n") + doses;
+    } catch (const std::exception&) {
+        text += QStringLiteral("\n\nThe dose log cannot be read now.");
+    }
+    return text;
+}
+
+void MedicationsPage::open_dose_history()
+{
+    if (!m_store)
+        return;
+    if (m_history) {
+        m_history->raise();
+        m_history->activateWindow();
+        return;
+    }
+    // The selected medicine's member, else the member the filter shows.
+    const MedicationRow* row = row_of(table()->selected_key());
+    std::optional<qint64> member = row ? row->member_id : std::nullopt;
+    const QString filter = controls()->filter_key();
+    if (!row && !filter.isEmpty() && filter != u"new")
+        member = filter.toLongLong();
+    m_history = new DoseHistoryWindow(m_store->family(), member,
+                                      row ? text_field(row->medication, "name") : QString(), this);
+    connect(m_history, &DoseHistoryWindow::doses_changed, this, &MedicationsPage::show_details);
+    m_history->show();
 }
 
 void MedicationsPage::shown_rows_changed()
@@ -237,6 +290,10 @@ void MedicationsPage::open_editor(const MedicationRow* row, const QString& resum
     connect(editor, &AutosaveEditor::record_saved, this, [this] {
         controls()->search_field()->clear();
         controls()->choose_filter(0);
+    });
+    connect(editor, &MedicationEditor::dose_times_moved, this, [this] {
+        m_status->show();
+        accessibility::announce(m_status, TIMES_MOVED);
     });
     connect(editor, &MedicationEditor::edit_discarded, this,
             [this](const QString& key) { table()->select_key(key); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QPointer>
 
 #include <array>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "medications/medication_editor_store.h"
 #include "medications/medication_records.h"
+#include "medications/ui/dose_history_window.h"
 #include "widgets/record_page.h"
 #include "widgets/section_page.h"
 
@@ -26,6 +28,10 @@ public:
     // stored under `resume_key`.
     void open_editor(const MedicationRow* row = nullptr, const QString& resume_key = {});
     void continue_unfinished();
+    // The dose history of the selected medicine's member (or the member the filter shows).
+    void open_dose_history();
+    DoseHistoryWindow* dose_history() const { return m_history; }
+    QLabel* status_line() const { return m_status; }
 
     const MedicationCounters& counters() const { return m_counters; }
     // The gathered row shown under this key, or null.
@@ -40,6 +46,8 @@ private:
     void rebuild_member_filter();
 
     std::optional<MedicationEditorStore> m_store;
+    QPointer<DoseHistoryWindow> m_history;
+    QLabel* m_status = nullptr;
     std::vector<MedicationRow> m_rows;
     QHash<QString, size_t> m_positions;
     QString m_first_edit; // key of the first unfinished edit, stored order

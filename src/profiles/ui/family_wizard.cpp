@@ -44,6 +44,8 @@ const QString STATUS_FRESH = QStringLiteral("Changes save automatically on this 
 const QString STATUS_RESTORED =
     QStringLiteral("Unfinished entry restored. Changes save automatically.");
 const QString STATUS_SAVING = QStringLiteral("Saving…");
+const QString STATUS_TIMES_MOVED =
+    QStringLiteral("Saved. Dose times moved with the medicines that changed.");
 const QString STATUS_SAVED = QStringLiteral("Saved automatically on this computer.");
 const QString STATUS_FAILED =
     QStringLiteral("Could not save. Keep this window open and try again.");
@@ -667,13 +669,16 @@ void FamilyWizard::save()
 {
     if (!m_draft || !flush_draft(true))
         return;
+    int moved = 0;
     try {
-        m_store->save(m_draft->snapshot(true), m_edit_id, m_draft_key);
+        m_store->save(m_draft->snapshot(true), m_edit_id, m_draft_key, &moved);
     } catch (const std::exception& e) {
         show_error(qs(e.what()));
         return;
     }
     close_profile();
+    if (moved > 0)
+        set_status(STATUS_TIMES_MOVED);
     if (!show_family())
         show_unreadable(); // saved, but the spaces cannot be drawn: never a dead review
 }

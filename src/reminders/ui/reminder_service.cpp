@@ -1,24 +1,13 @@
 #include "reminders/ui/reminder_service.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QShortcut>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "reminders/due_reminders.h"
 #include "reminders/upcoming.h"
 #include "store/preferences_store.h"
-#include "widgets/accessibility.h"
-#include "widgets/header_band.h"
-#include "widgets/style.h"
 
 namespace {
-
-const QString SEPARATOR =
-    QStringLiteral("\n\n") + QString(20, QChar(0x2500)) + QStringLiteral("\n\n");
 
 bool repeats_at_start_up(const QString& key)
 {
@@ -26,57 +15,6 @@ bool repeats_at_start_up(const QString& key)
 }
 
 } // namespace
-
-RemindersWindow::RemindersWindow(const QStringList& messages, QWidget* owner)
-    : QWidget(owner, Qt::Window)
-{
-    setObjectName(QStringLiteral("remindersWindow"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Tillbrook reminders"));
-    style::set_role(this, style::role::PAGE);
-    resize(560, 420);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new HeaderBand(QStringLiteral("Your reminders"), {}, this));
-
-    m_text = new QPlainTextEdit(this);
-    m_text->setObjectName(QStringLiteral("remindersText"));
-    m_text->setAccessibleName(QStringLiteral("Your reminders"));
-    m_text->setReadOnly(true);
-    // Keyboard users can still move through the text and copy from it.
-    m_text->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-    m_text->setFrameShape(QFrame::NoFrame);
-    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_text->setFont(style::font(12));
-    style::set_role(m_text, style::role::READING_PANE);
-    m_text->setPlainText(messages.join(SEPARATOR));
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(24, 16, 16, 8);
-    body->addWidget(m_text);
-    column->addLayout(body, 1);
-
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
-    close->setObjectName(QStringLiteral("remindersClose"));
-    close->setAutoDefault(true);
-    style::style_accent_button(close);
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
-    auto* footer = new QHBoxLayout;
-    footer->setContentsMargins(24, 8, 24, 20);
-    footer->addStretch(1);
-    footer->addWidget(close);
-    column->addLayout(footer);
-    // Escape closes it, as it does every other window of the program.
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
-            &QWidget::close);
-    // Opens on the reminders themselves, so a screen reader reads them; Tab goes on to Close.
-    m_text->setTabChangesFocus(true);
-    setTabOrder(m_text, close);
-    m_text->setFocus(Qt::OtherFocusReason);
-    accessibility::mark_window(this);
-}
 
 ReminderService::ReminderService(QWidget* main_window, FamilyStore family_store, Clock clock)
     : QObject(main_window), m_family(family_store), m_store(std::move(family_store)),
@@ -144,15 +82,15 @@ void ReminderService::tick()
                 keys << reminder.key;
             const QSet<QString> seen = receipted_keys(m_family, keys);
             QStringList kept_keys;
-            QStringList messages;
+            std::vector<DueReminder> kept;
             for (const DueReminder& reminder : due) {
                 if (seen.contains(reminder.key) && !(startup && repeats_at_start_up(reminder.key)))
                     continue;
                 kept_keys << reminder.key;
-                messages << reminder.message;
+                kept.push_back(reminder);
             }
-            if (!messages.isEmpty()) {
-                show_messages(messages);
+            if (!kept.empty()) {
+                show_reminders(kept);
                 write_receipts(m_family, kept_keys, now);
             }
             m_last_check = now;
@@ -166,17 +104,26 @@ void ReminderService::tick()
 
 void ReminderService::show_messages(const QStringList& messages)
 {
-    QStringList shown = messages;
+    std::vector<DueReminder> reminders;
+    for (const QString& message : messages)
+        reminders.push_back({{}, message});
+    show_reminders(reminders);
+}
+
+void ReminderService::show_reminders(const std::vector<DueReminder>& reminders)
+{
+    std::vector<DueReminder> shown;
     if (m_window && !m_window->isVisible()) {
         // Hidden along with the main window as that went to the tray: shown again on its
         // own, with what it still held first, rather than raised unseen.
-        shown.prepend(m_window->text()->toPlainText());
+        shown = m_window->reminders();
         delete m_window;
     }
+    shown.insert(shown.end(), reminders.begin(), reminders.end());
     if (!m_window) {
         // Above the main window while that is shown; on its own while it waits in the tray.
         QWidget* owner = m_main_window && m_main_window->isVisible() ? m_main_window : nullptr;
-        m_window = new RemindersWindow(shown, owner);
+        m_window = new RemindersWindow(shown, m_family, m_clock, owner);
     }
     m_window->show();
     m_window->raise();

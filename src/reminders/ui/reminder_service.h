@@ -9,24 +9,11 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "reminders/ui/reminders_window.h"
 #include "store/family_store.h"
 #include "store/preferences_store.h"
 
-class QPlainTextEdit;
 class QTimer;
-
-// The window that shows due reminders: not modal, above the main window while that is shown.
-class RemindersWindow : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit RemindersWindow(const QStringList& messages, QWidget* owner = nullptr);
-
-    QPlainTextEdit* text() const { return m_text; }
-
-private:
-    QPlainTextEdit* m_text;
-};
 
 // Checks every minute which reminders are due and shows those not shown before. Nothing is
 // shown while a modal dialog, the reminders window or anything `set_hold` names is up; the
@@ -52,6 +39,8 @@ public:
     void tick();
     // Shows the messages in the reminders window (only raises one that is open).
     void show_messages(const QStringList& messages);
+    // The same for due reminders: their doses can be answered there.
+    void show_reminders(const std::vector<DueReminder>& reminders);
 
     // Something else that holds the reminders back while it shows (the splash screen).
     void set_hold(std::function<bool()> hold) { m_hold = std::move(hold); }

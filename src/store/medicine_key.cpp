@@ -1,4 +1,4 @@
-#include "medications/medicine_key.h"
+#include "store/medicine_key.h"
 
 #include <QCryptographicHash>
 

@@ -1,0 +1,132 @@
+#include "store/medication_moves.h"
+
+#include <functional>
+
+#include <SQLiteCpp/Statement.h>
+
+#include "common/text.h"
+#include "store/medicine_key.h"
+#include "store/preferences_store.h"
+
+namespace {
+
+using Pairing = std::function<bool(const Json&, const Json&)>;
+
+bool same_identity(const Json& a, const Json& b)
+{
+    for (const char* key : {"name", "dose", "schedule"}) {
+        if (text_field(a, key) != text_field(b, key))
+            return false;
+    }
+    return true;
+}
+
+bool same_name(const Json& a, const Json& b)
+{
+    const QString name = text_field(a, "name").trimmed();
+    return !name.isEmpty() && fold_case(name) == fold_case(text_field(b, "name").trimmed());
+}
+
+} // namespace
+
+std::vector<std::optional<size_t>> follow_entries(const Json& before, const Json& after)
+{
+    const size_t old_count = before.is_array() ? before.size() : 0;
+    const size_t new_count = after.is_array() ? after.size() : 0;
+    std::vector<std::optional<size_t>> to(old_count);
+    std::vector<bool> taken(new_count, false);
+    const std::array<Pairing, 3> rules{
+        [](const Json& a, const Json& b) { return a == b; },
+        same_identity,
+        same_name,
+    };
+    for (const Pairing& rule : rules) {
+        for (size_t i = 0; i < old_count; ++i) {
+            for (size_t j = 0; j < new_count && !to[i]; ++j) {
+                if (!taken[j] && rule(before[i], after[j])) {
+                    to[i] = j;
+                    taken[j] = true;
+                }
+            }
+        }
+    }
+    for (size_t i = 0; i < old_count && i < new_count; ++i) {
+        if (!to[i] && !taken[i]) {
+            to[i] = i;
+            taken[i] = true;
+        }
+    }
+    return to;
+}
+
+int follow_medications(SQLite::Database& db, const Json& member_id, const Json& before,
+                       const Json& after)
+{
+    const Json identity = Json::object({{"id", member_id}});
+    const auto to = follow_entries(before, after);
+    std::vector<QString> from_keys;
+    std::vector<std::optional<QString>> to_keys;
+    for (size_t i = 0; i < to.size(); ++i) {
+        from_keys.push_back(medicine_key(identity, qsizetype(i), before[i]));
+        to_keys.push_back(to[i] ? std::optional(medicine_key(identity, qsizetype(*to[i]),
+                                                             after[*to[i]]))
+                                : std::nullopt);
+    }
+
+    int moved = 0;
+    PreferencesStore::update(db, [&](Json& fields) {
+        auto times = fields.find("medication_times");
+        if (times == fields.end() || !times->is_object())
+            return;
+        Json& since = fields[TIME_SINCE_KEY];
+        if (!since.is_object())
+            since = Json::object();
+        // Taken out first, put back after: an entry may move onto a key another one leaves.
+        std::vector<std::pair<Json, Json>> held(from_keys.size());
+        for (size_t i = 0; i < from_keys.size(); ++i) {
+            const std::string key = u8(from_keys[i]);
+            if (times->contains(key)) {
+                held[i] = {(*times)[key], since.value(key, Json())};
+                times->erase(key);
+                since.erase(key);
+            }
+        }
+        for (size_t i = 0; i < from_keys.size(); ++i) {
+            if (held[i].first.is_null() || !to_keys[i])
+                continue;
+            const std::string key = u8(*to_keys[i]);
+            (*times)[key] = held[i].first;
+            if (held[i].second.is_object())
+                since[key] = held[i].second;
+            moved += *to_keys[i] != from_keys[i];
+        }
+    });
+
+    // The log's rows go the same way, in two passes for the same reason; a removed entry's
+    // rows stay in the log, following nothing.
+    SQLite::Statement mark(db, "UPDATE dose_log SET follows_key = ? WHERE member_id = ? AND "
+                               "follows_key = ?");
+    const auto bind_member = [&](SQLite::Statement& statement, int index) {
+        if (member_id.is_number_integer())
+            statement.bind(index, member_id.get<int64_t>());
+        else
+            statement.bind(index, u8(text_field(identity, "id")));
+    };
+    for (size_t i = 0; i < from_keys.size(); ++i) {
+        if (to_keys[i] && *to_keys[i] == from_keys[i])
+            continue;
+        if (to_keys[i])
+            mark.bind(1, "~" + u8(*to_keys[i]));
+        else
+            mark.bind(1);
+        bind_member(mark, 2);
+        mark.bind(3, u8(from_keys[i]));
+        mark.exec();
+        mark.reset();
+    }
+    SQLite::Statement settle(db, "UPDATE OR REPLACE dose_log SET follows_key = substr(follows_key, "
+                                 "2) WHERE member_id = ? AND substr(follows_key, 1, 1) = '~'");
+    bind_member(settle, 1);
+    settle.exec();
+    return moved;
+}
