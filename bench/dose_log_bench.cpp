@@ -139,8 +139,8 @@ void BM_HistoryWindowOneMember90Days(benchmark::State& state)
 {
     Household& h = household();
     for (auto _ : state) {
-        auto window = std::make_unique<DoseHistoryWindow>(
-            *h.family, h.members[0], QString(), nullptr, [&] { return h.now; });
+        auto window = std::make_unique<DoseHistoryWindow>(*h.family, h.members[0], QString(),
+                                                          nullptr, [&] { return h.now; });
         window->set_range(h.now.date().addDays(-89), h.now.date());
         window->show();
         QApplication::processEvents();

@@ -73,8 +73,8 @@ void answer_dose(const FamilyStore& family, const ScheduledDose& dose, const QSt
     write.bind(i++, static_cast<int64_t>(dose.member_id));
     write.bind(i++, u8(dose.key));
     write.bind(i++, u8(dose.key));
-    for (const QString* text : {&dose.name, &dose.dose, &dose.schedule, &dose.date, &dose.time,
-                                &answer})
+    for (const QString* text :
+         {&dose.name, &dose.dose, &dose.schedule, &dose.date, &dose.time, &answer})
         write.bind(i++, u8(*text));
     write.bind(i++, u8(iso_timestamp(answered_at)));
     write.bind(i, u8(clean_note));
@@ -216,9 +216,8 @@ std::vector<DoseLine> member_doses(const FamilyStore& family, const Json& member
                                    const Json& settings, const QDate& from, const QDate& to,
                                    const QDateTime& now)
 {
-    const qint64 member_id = member.value("id", Json(0)).is_number_integer()
-                                 ? member["id"].get<qint64>()
-                                 : 0;
+    const qint64 member_id =
+        member.value("id", Json(0)).is_number_integer() ? member["id"].get<qint64>() : 0;
     return dose_lines(member, scheduled_doses(member, settings, from, to, now),
                       answered_doses(family, member_id, from, to));
 }

@@ -26,10 +26,10 @@ inline constexpr qsizetype DOSE_NOTE_MAX = 200;
 struct LoggedDose
 {
     qint64 id = 0;
-    ScheduledDose dose;   // the medicine as it was answered, under the key it had then
-    QString follows_key;  // the entry it belongs to now; empty once that entry is gone
-    QString answer;       // DOSE_TAKEN or DOSE_SKIPPED
-    QString answered_at;  // local ISO time
+    ScheduledDose dose;  // the medicine as it was answered, under the key it had then
+    QString follows_key; // the entry it belongs to now; empty once that entry is gone
+    QString answer;      // DOSE_TAKEN or DOSE_SKIPPED
+    QString answered_at; // local ISO time
     QString note;
 };
 

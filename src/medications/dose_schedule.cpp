@@ -13,8 +13,7 @@ ScheduledDose scheduled_dose(const Json& member, const QString& key, const Json&
 {
     const auto id = member.is_object() ? member.find("id") : member.end();
     const qint64 member_id =
-        member.is_object() && id != member.end() && id->is_number_integer() ? id->get<qint64>()
-                                                                            : 0;
+        member.is_object() && id != member.end() && id->is_number_integer() ? id->get<qint64>() : 0;
     return {member_id,
             key,
             text_field(medication, "name"),
@@ -81,8 +80,7 @@ std::optional<QDateTime> time_saved_since(const Json& settings, const QString& k
 }
 
 std::vector<ScheduledDose> scheduled_doses(const Json& member, const Json& settings,
-                                           const QDate& from, const QDate& to,
-                                           const QDateTime& now)
+                                           const QDate& from, const QDate& to, const QDateTime& now)
 {
     std::vector<ScheduledDose> doses;
     const Json& list = list_of(member, "medications");

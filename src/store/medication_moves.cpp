@@ -68,9 +68,9 @@ int follow_medications(SQLite::Database& db, const Json& member_id, const Json& 
     std::vector<std::optional<QString>> to_keys;
     for (size_t i = 0; i < to.size(); ++i) {
         from_keys.push_back(medicine_key(identity, qsizetype(i), before[i]));
-        to_keys.push_back(to[i] ? std::optional(medicine_key(identity, qsizetype(*to[i]),
-                                                             after[*to[i]]))
-                                : std::nullopt);
+        to_keys.push_back(
+            to[i] ? std::optional(medicine_key(identity, qsizetype(*to[i]), after[*to[i]]))
+                  : std::nullopt);
     }
 
     int moved = 0;

@@ -30,7 +30,7 @@ public:
     // only where it exists. A saved member's medications keep their dose times and dose log
     // through the change; returns how many entries' times moved to a new key.
     int store(const Json& member_list, const Json& profile_list,
-               const Json& member_fields = Json::object());
+              const Json& member_fields = Json::object());
 
 private:
     SQLite::Database& m_db;

@@ -13,7 +13,9 @@ const QDateTime NOW(QDate(2026, 3, 10), QTime(12, 0));
 
 Json medication(Json extra = Json::object())
 {
-    Json m = {{"name", "Lisinopril"}, {"dose", "10 mg"}, {"schedule", "twice daily"},
+    Json m = {{"name", "Lisinopril"},
+              {"dose", "10 mg"},
+              {"schedule", "twice daily"},
               {"status", "Current"}};
     for (const auto& [key, value] : extra.items())
         m[key] = value;
@@ -81,20 +83,41 @@ TEST_F(DoseLogTest, TheScheduleCountsOnlyDosesThatWereDue)
         DoseCounts week;
     } cases[] = {
         // 2026-03-04 to 03-10: seven 08:00 doses, six 20:00 (tonight's is still to come).
-        {"every day of the week", medication(), {"08:00", "20:00"}, "2026-03-01T00:00:00",
+        {"every day of the week",
+         medication(),
+         {"08:00", "20:00"},
+         "2026-03-01T00:00:00",
          {13, 0, 0, 13, 0}},
-        {"started on the 8th", medication({{"start_date", "2026-03-08"}}), {"08:00", "20:00"},
-         "2026-03-01T00:00:00", {5, 0, 0, 5, 0}},
-        {"ended on the 5th", medication({{"end_date", "2026-03-05"}}), {"08:00", "20:00"},
-         "2026-03-01T00:00:00", {4, 0, 0, 4, 0}},
-        {"times saved today after the morning dose", medication(), {"08:00", "20:00"},
-         "2026-03-10T09:00:00", {0, 0, 0, 0, 0}},
-        {"times saved this morning before the dose", medication(), {"08:00"},
-         "2026-03-10T07:59:00", {1, 0, 0, 1, 0}},
-        {"stopped, in another case and with blanks", medication({{"status", " STOPPED "}}),
-         {"08:00"}, "2026-03-01T00:00:00", {0, 0, 0, 0, 0}},
-        {"taken as needed", medication({{"schedule", "as needed"}}), {"08:00"},
-         "2026-03-01T00:00:00", {0, 0, 0, 0, 0}},
+        {"started on the 8th",
+         medication({{"start_date", "2026-03-08"}}),
+         {"08:00", "20:00"},
+         "2026-03-01T00:00:00",
+         {5, 0, 0, 5, 0}},
+        {"ended on the 5th",
+         medication({{"end_date", "2026-03-05"}}),
+         {"08:00", "20:00"},
+         "2026-03-01T00:00:00",
+         {4, 0, 0, 4, 0}},
+        {"times saved today after the morning dose",
+         medication(),
+         {"08:00", "20:00"},
+         "2026-03-10T09:00:00",
+         {0, 0, 0, 0, 0}},
+        {"times saved this morning before the dose",
+         medication(),
+         {"08:00"},
+         "2026-03-10T07:59:00",
+         {1, 0, 0, 1, 0}},
+        {"stopped, in another case and with blanks",
+         medication({{"status", " STOPPED "}}),
+         {"08:00"},
+         "2026-03-01T00:00:00",
+         {0, 0, 0, 0, 0}},
+        {"taken as needed",
+         medication({{"schedule", "as needed"}}),
+         {"08:00"},
+         "2026-03-01T00:00:00",
+         {0, 0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -129,8 +152,7 @@ TEST_F(DoseLogTest, AnswersCountOncePerDoseAndAcrossMidnightForTheirOwnDay)
     EXPECT_EQ(rows[0].dose.name, QStringLiteral("Lisinopril"));
     EXPECT_EQ(rows[0].dose.key, key);
 
-    const auto lines =
-        medicine_doses(*family, ada, 0, member["medications"][0], settings, 2, NOW);
+    const auto lines = medicine_doses(*family, ada, 0, member["medications"][0], settings, 2, NOW);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].answer_text(), QStringLiteral("No answer"));
     EXPECT_EQ(lines[1].answer_text(), QStringLiteral("Taken at 00:10 on 2026-03-10"));

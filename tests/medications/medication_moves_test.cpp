@@ -34,8 +34,10 @@ TEST(FollowEntries, EachEntryIsFollowedThroughTheChange)
         {"strength edited in place", {a, b}, {medicine("Aspirin", "10 mg"), b}, {0, 1}},
         {"renamed in place", {a, b}, {medicine("Asprin"), b}, {0, 1}},
         {"earlier one removed", {a, b, c}, {b, c}, {std::nullopt, 0, 1}},
-        {"earlier one removed, later one edited", {a, b, c},
-         {medicine("Bisoprolol", "2.5 mg"), c}, {std::nullopt, 0, 1}},
+        {"earlier one removed, later one edited",
+         {a, b, c},
+         {medicine("Bisoprolol", "2.5 mg"), c},
+         {std::nullopt, 0, 1}},
         {"reordered", {a, b, c}, {c, a, b}, {1, 2, 0}},
         {"last one removed", {a, b}, {a}, {0, std::nullopt}},
         {"one added in front", {a}, {c, a}, {1}},
@@ -54,11 +56,11 @@ protected:
     {
         DataFolderTest::SetUp();
         family.emplace();
-        ada = family->save({{"name", "Ada"},
-                            {"medications", {medicine("Aspirin"), medicine("Bisoprolol")}}});
-        PreferencesStore(*family).save({{"medication_enabled", true},
-                                        {"medication_times",
-                                         {{u8(key_at(0)), {"08:00"}}, {u8(key_at(1)), {"20:00"}}}}});
+        ada = family->save(
+            {{"name", "Ada"}, {"medications", {medicine("Aspirin"), medicine("Bisoprolol")}}});
+        PreferencesStore(*family).save(
+            {{"medication_enabled", true},
+             {"medication_times", {{u8(key_at(0)), {"08:00"}}, {u8(key_at(1)), {"20:00"}}}}});
         const Json member = family->members()[0];
         answer_dose(*family,
                     scheduled_dose(member, key_at(1), member["medications"][1],
@@ -75,10 +77,9 @@ protected:
     int taken_yesterday(size_t position) const
     {
         const Json member = family->members()[0];
-        return count_doses(medicine_doses(*family, ada, qsizetype(position),
-                                          member["medications"][position],
-                                          PreferencesStore(*family).load(), 2,
-                                          QDateTime::currentDateTime()))
+        return count_doses(medicine_doses(
+                               *family, ada, qsizetype(position), member["medications"][position],
+                               PreferencesStore(*family).load(), 2, QDateTime::currentDateTime()))
             .taken;
     }
 
@@ -94,10 +95,8 @@ TEST_F(MedicationMovesTest, AnEditedStrengthKeepsItsTimesAndItsReminders)
     const Json original = family->members()[0]["medications"][0];
     Json values = original;
     values["dose"] = "10 mg";
-    const int moved = editor.save("1:0", {{"member_id", ada},
-                                          {"index", 0},
-                                          {"original", original},
-                                          {"values", values}});
+    const int moved = editor.save(
+        "1:0", {{"member_id", ada}, {"index", 0}, {"original", original}, {"values", values}});
     EXPECT_EQ(moved, 1);
     const QString new_key = key_at(0);
     ASSERT_NE(new_key, old_key);
@@ -106,8 +105,8 @@ TEST_F(MedicationMovesTest, AnEditedStrengthKeepsItsTimesAndItsReminders)
     EXPECT_EQ(since()[u8(new_key)], stamp) << "the times keep the moment they were saved";
 
     const QDateTime at_eight(QDate::currentDate(), QTime(8, 1));
-    const auto due = due_reminders(Json::array(), family->members(),
-                                   PreferencesStore(*family).load(), at_eight);
+    const auto due =
+        due_reminders(Json::array(), family->members(), PreferencesStore(*family).load(), at_eight);
     ASSERT_EQ(due.size(), 1u);
     EXPECT_TRUE(due[0].key.startsWith(QStringLiteral("medication:") + new_key));
 }

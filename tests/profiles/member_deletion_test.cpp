@@ -7,9 +7,9 @@
 
 #include "backup/backup_store.h"
 #include "common/text.h"
-#include "store/medicine_key.h"
 #include "profiles/member_deletion.h"
 #include "store/family_store.h"
+#include "store/medicine_key.h"
 #include "support/test_support.h"
 
 namespace {

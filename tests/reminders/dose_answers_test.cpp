@@ -97,8 +97,8 @@ TEST_F(DoseAnswersTest, AnAnswerShowsInPlaceInTheMedicationDetailsAndInTheHistor
         page.table()->selectRow(0); // Zinc
         const QString details = page.details()->text();
         if (QTime::currentTime() >= QTime(8, 0)) // before 08:00, today's dose is not due yet
-            EXPECT_TRUE(details.contains(QStringLiteral("Last 7 days: ") +
-                                         QString::fromUtf8(c.counts)))
+            EXPECT_TRUE(
+                details.contains(QStringLiteral("Last 7 days: ") + QString::fromUtf8(c.counts)))
                 << details.toStdString();
         EXPECT_TRUE(details.contains(format_date(today) + " 08:00  " + c.shown))
             << details.toStdString();

@@ -323,8 +323,8 @@ TEST(DueReminders, RepeatsAndLateShowingsAskAboutTheSameDose)
                               0, {"23:50"});
     const auto on_time = due_reminders(Json::array(), Json::array({ada}), s, at("23:50", -1));
     const auto repeat = due_reminders(Json::array(), Json::array({ada}), s, at("00:20"));
-    const auto late = due_reminders(Json::array(), Json::array({ada}), s, at("00:30"),
-                                    at("23:40", -1));
+    const auto late =
+        due_reminders(Json::array(), Json::array({ada}), s, at("00:30"), at("23:40", -1));
     for (const auto* due : {&on_time, &repeat, &late}) {
         ASSERT_FALSE(due->empty());
         for (const DueReminder& reminder : *due) {

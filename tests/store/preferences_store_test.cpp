@@ -208,9 +208,9 @@ TEST_F(PreferencesStoreTest, UnreadableStoredRecordFailsToLoad)
 
 TEST_F(PreferencesStoreTest, CountsOnFreshDatabase)
 {
-    const RecordCounts expected{{"Family Members", 0},    {"Contacts", 0},
-                                {"Medications", 0},       {"Appointments", 0},
-                                {"Vitals & Tracking", 0}, {"Imported Records", 0}, {"Dose log", 0}};
+    const RecordCounts expected{
+        {"Family Members", 0},    {"Contacts", 0},         {"Medications", 0}, {"Appointments", 0},
+        {"Vitals & Tracking", 0}, {"Imported Records", 0}, {"Dose log", 0}};
     EXPECT_EQ(store->counts(), expected);
 }
 
@@ -235,9 +235,9 @@ TEST_F(PreferencesStoreTest, CountsSavedRecordsOfEveryKind)
                   " filename, content, added_at) VALUES (2, 'Scan', '2026-12-01', '', '',"
                   " 'scan.pdf', x'25', '2026-12-01T10:00:00');");
 
-    const RecordCounts expected{{"Family Members", 2},    {"Contacts", 5},
-                                {"Medications", 2},       {"Appointments", 3},
-                                {"Vitals & Tracking", 0}, {"Imported Records", 1}, {"Dose log", 0}};
+    const RecordCounts expected{
+        {"Family Members", 2},    {"Contacts", 5},         {"Medications", 2}, {"Appointments", 3},
+        {"Vitals & Tracking", 0}, {"Imported Records", 1}, {"Dose log", 0}};
     EXPECT_EQ(store->counts(), expected);
 }
 

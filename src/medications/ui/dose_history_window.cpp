@@ -191,8 +191,8 @@ void DoseHistoryWindow::reload()
     if (member.is_object()) {
         try {
             const Json settings = PreferencesStore(m_family).load();
-            m_lines = member_doses(m_family, member, settings, m_from->date(), m_to->date(),
-                                   m_clock());
+            m_lines =
+                member_doses(m_family, member, settings, m_from->date(), m_to->date(), m_clock());
         } catch (const std::exception& e) {
             m_table->clear();
             m_count->setText(QStringLiteral("The doses cannot be read now: ") + qs(e.what()));
@@ -213,8 +213,7 @@ void DoseHistoryWindow::set_range(const QDate& from, const QDate& to)
 
 void DoseHistoryWindow::show_lines()
 {
-    const QString medicine =
-        m_medicine->currentIndex() > 0 ? m_medicine->currentText() : QString();
+    const QString medicine = m_medicine->currentIndex() > 0 ? m_medicine->currentText() : QString();
     const QString answer = m_answer->currentIndex() > 0 ? m_answer->currentText() : QString();
     m_table->setSortingEnabled(false);
     m_table->clear();
@@ -291,21 +290,23 @@ void DoseHistoryWindow::record_dose()
     }
     form->addRow(error);
     auto* buttons = new QDialogButtonBox(&dialog);
-    QPushButton* save = buttons->addButton(QStringLiteral("Record taken"), QDialogButtonBox::AcceptRole);
+    QPushButton* save =
+        buttons->addButton(QStringLiteral("Record taken"), QDialogButtonBox::AcceptRole);
     save->setObjectName(QStringLiteral("recordSave"));
     buttons->addButton(QDialogButtonBox::Cancel);
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     connect(save, &QPushButton::clicked, &dialog, [&] {
         if (medicine->currentIndex() < 0) {
-            accessibility::announce(error, QStringLiteral("This member has no medicine to record."));
+            accessibility::announce(error,
+                                    QStringLiteral("This member has no medicine to record."));
             return;
         }
         const qsizetype position = medicine->currentData().toLongLong();
         const Json& medication = list[size_t(position)];
         const ScheduledDose dose =
-            scheduled_dose(member, medicine_key(member, position, medication),
-                           medication, format_date(date->date()), format_time(time->time()));
+            scheduled_dose(member, medicine_key(member, position, medication), medication,
+                           format_date(date->date()), format_time(time->time()));
         try {
             answer_dose(m_family, dose, QString::fromLatin1(DOSE_TAKEN), m_clock(), note->text());
         } catch (const std::exception& e) {

@@ -133,8 +133,9 @@ MedicationsPage::MedicationsPage(const SectionContext& context, QWidget* parent)
             &MedicationsPage::continue_unfinished);
     connect(controls()->refresh_button(), &QPushButton::clicked, this, &MedicationsPage::refresh);
     connect(details()->button(), &QPushButton::clicked, this, &MedicationsPage::edit_selected);
-    connect(details()->add_button(QStringLiteral("Dose history"), QStringLiteral("doseHistoryButton")),
-            &QPushButton::clicked, this, &MedicationsPage::open_dose_history);
+    connect(
+        details()->add_button(QStringLiteral("Dose history"), QStringLiteral("doseHistoryButton")),
+        &QPushButton::clicked, this, &MedicationsPage::open_dose_history);
     connect(table(), &RecordTable::row_activated, this, &MedicationsPage::edit_selected);
     table()->add_row_action(QStringLiteral("Edit…"), QStringLiteral("editRowAction"),
                             [this] { edit_selected(); });
