@@ -294,7 +294,8 @@ void CardSheet::draw(QPainter& painter, qreal dpp) const
         QRectF& band = bands[{line.section, line.baseline.x()}];
         band = band.isNull() ? box : band.united(box);
     }
-    for (const auto& [where, band] : bands) {
+    for (const auto& entry : bands) {
+        const QRectF& band = entry.second;
         const qreal inset = 0.6 * g.body_pt;
         const auto column = std::find_if(g.regions.begin(), g.regions.end(), [&](const QRectF& r) {
             return r.left() <= band.left() && band.left() <= r.left() + inset + 0.01;
