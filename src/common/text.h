@@ -38,7 +38,8 @@ template <typename Choices> bool is_one_of(const QString& value, const Choices& 
     return false;
 }
 
-// Colour pictures ("💊", "👨‍👩‍👧") named in brackets ("[pill]", "[man][woman][girl]"),
-// for writers that cannot draw a colour font and would leave a blank. The joiners, variation
-// selectors and skin tones that only shape a picture go with it; other text is kept.
+// Colour pictures ("💊", "👨‍👩‍👧") named in brackets ("[pill]",
+// "[man][woman][girl]"), for writers that cannot draw a colour font and would leave a blank. The
+// joiners, variation selectors and skin tones that only shape a picture go with it; other text is
+// kept.
 QString emoji_named(const QString& text);
