@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -236,10 +237,13 @@ void read_member(zip_t* zip, zip_uint64_t index, qint64 declared,
         if (file)
             zip_fclose(file);
     });
-    std::vector<char> block(BLOCK);
+    // Uninitialised and no larger than the member: zeroing a megabyte for every small member
+    // read cost more than the reading.
+    const auto size = std::size_t(std::clamp<qint64>(declared + 1, 1, BLOCK));
+    const auto block = std::make_unique_for_overwrite<char[]>(size);
     qint64 count = 0;
     for (;;) {
-        const zip_int64_t read = zip_fread(file, block.data(), block.size());
+        const zip_int64_t read = zip_fread(file, block.get(), size);
         if (read < 0)
             throw ValidationError(NOT_VALID);
         if (read == 0)
@@ -248,7 +252,7 @@ void read_member(zip_t* zip, zip_uint64_t index, qint64 declared,
         // More than the header declared is damage: the read stops there.
         if (count > declared)
             throw ValidationError(NOT_VALID);
-        take(block.data(), read);
+        take(block.get(), read);
     }
     const int closed = zip_fclose(file);
     file = nullptr;

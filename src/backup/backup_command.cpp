@@ -23,6 +23,7 @@
 #include "backup/backup_sentences.h"
 #include "backup/backup_store.h"
 #include "backup/encrypted_archive.h"
+#include "common/console_text.h"
 #include "common/errors.h"
 #include "common/text.h"
 #include "store/database.h"
@@ -41,33 +42,6 @@ constexpr std::size_t PASSPHRASE_LIMIT = 1024;
 
 using encrypted_archive::Passphrase;
 using encrypted_archive::SecretBytes;
-
-// Prints one line; false when the stream could not take it (a full disk, a closed pipe).
-bool print(std::FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toLocal8Bit() + '\n';
-    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) ==
-               size_t(bytes.size()) &&
-           std::fflush(stream) == 0;
-}
-
-// Text from an archive or a command line, safe to print on a terminal: control characters
-// (escape sequences, line breaks) are shown as \xNN or \uNNNN, so one fact stays one line.
-QString printable(const QString& text)
-{
-    QString out;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
-            out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
-        else if (u == 0x2028 || u == 0x2029 || u == 0x200E || u == 0x200F ||
-                 (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
-            out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
-}
 
 QString native(const QString& path)
 {
@@ -228,7 +202,8 @@ std::optional<Passphrase> ask_passphrase(const Command& command, bool new_backup
     if (!command.passphrase_file.isEmpty())
         return passphrase_from_file(command.passphrase_file);
     if (!isatty(fileno(in))) {
-        print(err, QStringLiteral("tillbrook: %1; give --passphrase-file FILE when no one can "
+        print_line(err,
+                   QStringLiteral("tillbrook: %1; give --passphrase-file FILE when no one can "
                                   "type the passphrase at a terminal.")
                        .arg(new_backup ? QStringLiteral("an encrypted backup needs a passphrase")
                                        : QStringLiteral("this backup is encrypted")));
@@ -260,8 +235,8 @@ int make_backup(const Command& command, std::FILE* out, std::FILE* err, std::FIL
     const QString database = QDir(folder).filePath(QStringLiteral("family.db"));
     // A mistaken setting must not make an empty database and save a backup of nobody.
     if (!QFileInfo(database).isFile()) {
-        print(err, QStringLiteral("There are no Tillbrook family records at %1 to back up.")
-                       .arg(native(database)));
+        print_line(err, QStringLiteral("There are no Tillbrook family records at %1 to back up.")
+                            .arg(native(database)));
         return 1;
     }
     std::optional<Passphrase> secret;
@@ -274,9 +249,9 @@ int make_backup(const Command& command, std::FILE* out, std::FILE* err, std::FIL
     const QString made = BackupStore(family).create(QFileInfo(command.path).absoluteFilePath(),
                                                     command.kind, secret ? &*secret : nullptr);
     if (family.members().empty())
-        print(err, QStringLiteral("Warning: the family records at %1 hold no family members.")
-                       .arg(native(database)));
-    return print(out, QStringLiteral("Backup saved: ") + native(made)) ? 0 : -1;
+        print_line(err, QStringLiteral("Warning: the family records at %1 hold no family members.")
+                            .arg(native(database)));
+    return print_line(out, QStringLiteral("Backup saved: ") + native(made)) ? 0 : -1;
 }
 
 // One fact per line, the archive's text made safe to print.
@@ -286,7 +261,7 @@ bool print_facts(std::FILE* out, const Json& facts)
         if (key == "sha256")
             continue;
         const QString text = value.is_string() ? qs(value.get<std::string>()) : qs(value.dump());
-        if (!print(out, printable(qs(key)) + QStringLiteral(": ") + printable(text)))
+        if (!print_line(out, printable(qs(key)) + QStringLiteral(": ") + printable(text)))
             return false;
     }
     return true;
@@ -308,7 +283,7 @@ int check_backup(const Command& command, std::FILE* out, std::FILE* err, std::FI
                                    BackupStore::LIMIT, BackupStore::CHECK_STEPS_PER_BYTE,
                                    secret ? &*secret : nullptr)
             .manifest();
-    if (!print(out, QStringLiteral("Backup checked: ") + native(absolute)) ||
+    if (!print_line(out, QStringLiteral("Backup checked: ") + native(absolute)) ||
         !print_facts(out, facts))
         return -1;
     return 0;
@@ -334,8 +309,8 @@ int restore_backup(const Command& command, std::FILE* out, std::FILE* err, std::
 {
     const QString absolute = QFileInfo(command.path).absoluteFilePath();
     if (!command.yes && !isatty(fileno(in))) {
-        print(err, QStringLiteral("tillbrook: --restore replaces the current information; add "
-                                  "--yes to confirm when no one can answer at a terminal."));
+        print_line(err, QStringLiteral("tillbrook: --restore replaces the current information; add "
+                                       "--yes to confirm when no one can answer at a terminal."));
         return 2;
     }
     std::optional<Passphrase> secret;
@@ -351,13 +326,13 @@ int restore_backup(const Command& command, std::FILE* out, std::FILE* err, std::
     if (!command.yes) {
         const Json facts = store.inspect(absolute, passphrase);
         if (!confirmed(facts, out, in)) {
-            print(err, QStringLiteral("Nothing was restored."));
+            print_line(err, QStringLiteral("Nothing was restored."));
             return 1;
         }
     }
     const QString safety = store.restore(absolute, passphrase);
-    return print(out, QStringLiteral("Backup restored: ") + native(absolute)) &&
-                   print(out, QStringLiteral("Safety copy: ") + native(safety))
+    return print_line(out, QStringLiteral("Backup restored: ") + native(absolute)) &&
+                   print_line(out, QStringLiteral("Safety copy: ") + native(safety))
                ? 0
                : -1;
 }
@@ -383,8 +358,8 @@ std::optional<int> run_backup_command(const QStringList& arguments, std::FILE* o
         return std::nullopt;
     const auto read = read_command(arguments);
     if (const QString* problem = std::get_if<QString>(&read)) {
-        print(err, QStringLiteral("tillbrook: ") + *problem);
-        print(err, QString::fromLatin1(USAGE));
+        print_line(err, QStringLiteral("tillbrook: ") + *problem);
+        print_line(err, QString::fromLatin1(USAGE));
         return 2;
     }
     const Command& command = std::get<Command>(read);
@@ -397,13 +372,13 @@ std::optional<int> run_backup_command(const QStringList& arguments, std::FILE* o
         else
             status = restore_backup(command, out, err, in);
     } catch (const std::exception& e) {
-        print(err, printable(qs(e.what())));
+        print_line(err, printable(qs(e.what())));
         return 1;
     }
     if (status < 0) {
         // The work is done, but the report of it could not be written.
-        print(err, QStringLiteral("tillbrook: could not write the result: %1")
-                       .arg(QString::fromLocal8Bit(std::strerror(errno ? errno : EIO))));
+        print_line(err, QStringLiteral("tillbrook: could not write the result: %1")
+                            .arg(QString::fromLocal8Bit(std::strerror(errno ? errno : EIO))));
         return 1;
     }
     return status;

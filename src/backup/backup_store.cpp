@@ -1,9 +1,11 @@
 #include "backup/backup_store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <vector>
 
 #include <QCoreApplication>
@@ -147,14 +149,15 @@ QString BackupStore::digest(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(u8(file.errorString()));
     Sha256 hash;
-    std::vector<char> block(BLOCK);
+    const auto size = std::clamp<qint64>(file.size() + 1, 1, BLOCK);
+    const auto block = std::make_unique_for_overwrite<char[]>(std::size_t(size));
     for (;;) {
-        const qint64 read = file.read(block.data(), BLOCK);
+        const qint64 read = file.read(block.get(), size);
         if (read < 0)
             throw std::runtime_error(u8(file.errorString()));
         if (read == 0)
             break;
-        hash.add(block.data(), read);
+        hash.add(block.get(), read);
     }
     return QString::fromStdString(hash.hex());
 }

@@ -99,7 +99,7 @@ std::string deflate_piece(const char* data, std::int64_t size, std::int64_t prim
     const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
     if ((last && result != Z_STREAM_END) || (!last && result != Z_OK) || stream.avail_in != 0)
         throw std::runtime_error("The compression failed.");
-    out.resize(out.size() - stream.avail_out);
+    out.erase(std::size_t(stream.total_out));
     return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include <variant>
 
+#include "common/console_text.h"
 #include "common/dates.h"
 #include "common/errors.h"
 #include "common/text.h"
@@ -18,27 +19,6 @@ namespace {
 const char* const USAGE =
     "usage: tillbrook --export PATH --format pdf|csv|fhir [--member NAME|ID]... "
     "[--from YYYY-MM-DD] [--to YYYY-MM-DD] [--sections LIST]";
-
-bool print(std::FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toLocal8Bit() + '\n';
-    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) ==
-               size_t(bytes.size()) &&
-           std::fflush(stream) == 0;
-}
-
-// Control characters shown as \xNN, so a name or a path stays one line on a terminal.
-QString printable(const QString& text)
-{
-    QString shown;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        shown += u < 0x20 || u == 0x7F
-                     ? QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'))
-                     : QString(c);
-    }
-    return shown;
-}
 
 struct Command
 {
@@ -165,15 +145,16 @@ int run(Command command, std::FILE* out, std::FILE* err)
     const QString database = QDir(folder).filePath(QStringLiteral("family.db"));
     // A mistaken setting must not make an empty database and export nobody.
     if (!QFileInfo(database).isFile()) {
-        print(err, QStringLiteral("There are no Tillbrook family records at %1 to export.")
-                       .arg(printable(QDir::toNativeSeparators(database))));
+        print_line(err, QStringLiteral("There are no Tillbrook family records at %1 to export.")
+                            .arg(printable(QDir::toNativeSeparators(database))));
         return 1;
     }
     const FamilyStore family;
     command.scope.member_ids = chosen_members(family.members(), command.members);
     const QString path = QFileInfo(command.path).absoluteFilePath();
     run_export(family, command.format, command.scope, path, QDateTime::currentDateTime());
-    return print(out, QStringLiteral("Export saved: ") + printable(QDir::toNativeSeparators(path)))
+    return print_line(out,
+                      QStringLiteral("Export saved: ") + printable(QDir::toNativeSeparators(path)))
                ? 0
                : 1;
 }
@@ -204,14 +185,14 @@ std::optional<int> run_export_command(const QStringList& arguments, std::FILE* o
         return std::nullopt;
     const auto read = read_command(arguments);
     if (const QString* problem = std::get_if<QString>(&read)) {
-        print(err, QStringLiteral("tillbrook: ") + *problem);
-        print(err, QString::fromLatin1(USAGE));
+        print_line(err, QStringLiteral("tillbrook: ") + *problem);
+        print_line(err, QString::fromLatin1(USAGE));
         return 2;
     }
     try {
         return run(std::get<Command>(read), out, err);
     } catch (const std::exception& e) {
-        print(err, QStringLiteral("tillbrook: ") + printable(qs(e.what())));
+        print_line(err, QStringLiteral("tillbrook: ") + printable(qs(e.what())));
         return 1;
     }
 }

@@ -6,6 +6,7 @@
 #include <exception>
 #include <variant>
 
+#include "common/console_text.h"
 #include "common/text.h"
 #include "records/emergency_card_sheet.h"
 #include "store/database.h"
@@ -16,14 +17,6 @@ namespace {
 const QString MODE = QStringLiteral("--emergency-card");
 const char* const USAGE = "usage: tillbrook --emergency-card PATH --member NAME|ID "
                           "[--format wallet|fridge] [--include-insurance]";
-
-bool print(std::FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toLocal8Bit() + '\n';
-    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) ==
-               size_t(bytes.size()) &&
-           std::fflush(stream) == 0;
-}
 
 struct Command
 {
@@ -113,24 +106,24 @@ int make_card(const Command& command, std::FILE* out, std::FILE* err)
         QDir(DatabaseFile::default_data_folder()).filePath(QStringLiteral("family.db"));
     // A mistaken setting must not make an empty database just to find nobody in it.
     if (!QFileInfo(database).isFile()) {
-        print(err, QStringLiteral("There are no Tillbrook family records at %1.")
-                       .arg(QDir::toNativeSeparators(database)));
+        print_line(err, QStringLiteral("There are no Tillbrook family records at %1.")
+                            .arg(printable(QDir::toNativeSeparators(database))));
         return 1;
     }
     const auto found = find_member(FamilyStore().members(), command.member);
     if (const QString* problem = std::get_if<QString>(&found)) {
-        print(err, *problem);
+        print_line(err, printable(*problem));
         return 1;
     }
     const CardSheet sheet(std::get<Json>(found),
                           {command.format, command.include_insurance, QDate::currentDate()});
     const QString path = QFileInfo(command.path).absoluteFilePath();
     save_private_file(path, card_pdf(sheet));
-    bool printed =
-        print(out, QStringLiteral("Emergency card saved: ") + QDir::toNativeSeparators(path));
+    bool printed = print_line(out, QStringLiteral("Emergency card saved: ") +
+                                       printable(QDir::toNativeSeparators(path)));
     if (const QStringList shortened = sheet.shortened(); !shortened.isEmpty())
-        printed = printed && print(out, QStringLiteral("Shortened to fit: ") +
-                                            shortened.join(QStringLiteral(", ")));
+        printed = printed && print_line(out, QStringLiteral("Shortened to fit: ") +
+                                                 shortened.join(QStringLiteral(", ")));
     return printed ? 0 : 1;
 }
 
@@ -152,14 +145,14 @@ std::optional<int> run_emergency_card_command(const QStringList& arguments, std:
         return std::nullopt;
     const auto read = read_command(arguments);
     if (const QString* problem = std::get_if<QString>(&read)) {
-        print(err, QStringLiteral("tillbrook: ") + *problem);
-        print(err, QString::fromLatin1(USAGE));
+        print_line(err, QStringLiteral("tillbrook: ") + printable(*problem));
+        print_line(err, QString::fromLatin1(USAGE));
         return 2;
     }
     try {
         return make_card(std::get<Command>(read), out, err);
     } catch (const std::exception& e) {
-        print(err, qs(e.what()));
+        print_line(err, printable(qs(e.what())));
         return 1;
     }
 }

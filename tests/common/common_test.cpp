@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/console_text.h"
 #include "common/dates.h"
 #include "common/json.h"
 #include "common/text.h"
@@ -116,4 +117,22 @@ TEST(Json, TextField)
     EXPECT_EQ(text_field(value, "z"), "");
     EXPECT_EQ(text_field(value, "missing"), "");
     EXPECT_EQ(text_field(Json::array(), "s"), "");
+}
+
+TEST(ConsoleText, ControlAndReorderingMarksAreShownNotObeyed)
+{
+    const struct
+    {
+        QString text;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("Ana María 💊"), QStringLiteral("Ana María 💊")},
+        {QStringLiteral("a\x1b[2Jb"), QStringLiteral("a\\x1b[2Jb")},
+        {QStringLiteral("one\ntwo\r"), QStringLiteral("one\\x0atwo\\x0d")},
+        {QString(QChar(0x7F)) + QChar(0x9B), QStringLiteral("\\x7f\\x9b")},
+        {QString(QChar(0x202E)) + QStringLiteral("fdp.exe"), QStringLiteral("\\u202efdp.exe")},
+        {QString(QChar(0x2028)) + QChar(0x2066), QStringLiteral("\\u2028\\u2066")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(printable(c.text), c.shown) << c.text.toStdString();
 }

@@ -108,6 +108,13 @@ TEST_F(EmergencyCardCommand, RefusesWhatItCannotActOn)
         {{"--emergency-card", pdf, "--member", "1", "--colour"}, 2, "Unknown argument: --colour"},
         {{"--emergency-card", pdf, "--member", "1", "stray"}, 2, "Unknown argument: stray"},
         {{"--emergency-card", pdf, "--member", "Nobody"}, 1, "No saved family member"},
+        // What a terminal would obey is shown instead.
+        {{"--emergency-card", pdf, "--member", "No\x1b[2Jbody"},
+         1,
+         "named or numbered No\\x1b[2Jbody."},
+        {{"--emergency-card", pdf, "--member", "1", "stray\x1b]0;x\x07"},
+         2,
+         "Unknown argument: stray\\x1b]0;x\\x07"},
         {{"--emergency-card", temp_path("missing/card.pdf"), "--member", "1"}, 1, ""},
     };
     for (const auto& c : cases) {
@@ -117,6 +124,7 @@ TEST_F(EmergencyCardCommand, RefusesWhatItCannotActOn)
         EXPECT_TRUE(result.err.contains(QString::fromUtf8(c.says))) << result.err.toStdString();
         EXPECT_EQ(result.err.contains(QStringLiteral("usage: tillbrook --emergency-card")),
                   c.status == 2);
+        EXPECT_FALSE(result.err.contains(QChar(0x1b)));
         EXPECT_FALSE(QFileInfo::exists(pdf));
     }
 }
