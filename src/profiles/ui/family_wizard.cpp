@@ -132,6 +132,9 @@ FamilyWizard::FamilyWizard(const SectionContext& context, QWidget* parent)
                                          auto* card = new EmergencyCardWindow(
                                              window(), *m_store, text_field(member, "id"));
                                          card->show();
+                                     },
+                                     [this](const Json& member) {
+                                         Q_EMIT export_requested(text_field(member, "id"));
                                      }},
                                     m_stack);
     m_stack->addWidget(m_family);
