@@ -205,9 +205,8 @@ std::vector<Table> tables(const ExportData& data, const ExportScope& scope)
     if (scope.has(ExportSection::DoseLog)) {
         Table table{QStringLiteral("dose-log.csv"),
                     {QStringLiteral("Member"), QStringLiteral("Date"), QStringLiteral("Time"),
-                     QStringLiteral("Medication"), QStringLiteral("Dose"),
-                     QStringLiteral("Answer"), QStringLiteral("Answered at"),
-                     QStringLiteral("Note")},
+                     QStringLiteral("Medication"), QStringLiteral("Dose"), QStringLiteral("Answer"),
+                     QStringLiteral("Answered at"), QStringLiteral("Note")},
                     {}};
         for (const Json& d : data.doses)
             table.rows.push_back({t(text_field(d, "member_name")), t(text_field(d, "date")),

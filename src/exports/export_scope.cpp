@@ -166,8 +166,8 @@ void gather_doses(ExportData& data, const FamilyStore& family, const ExportScope
         for (size_t position = 0; position < list.size(); ++position) {
             if (!list[position].is_object())
                 continue;
-            const std::vector<DoseLine> month = medicine_doses(
-                family, id, qsizetype(position), list[position], settings, 30, now);
+            const std::vector<DoseLine> month =
+                medicine_doses(family, id, qsizetype(position), list[position], settings, 30, now);
             if (!month.empty())
                 list[position][DOSES_30_DAYS] = u8(counts_text(count_doses(month)));
         }
@@ -176,8 +176,7 @@ void gather_doses(ExportData& data, const FamilyStore& family, const ExportScope
 
 } // namespace
 
-ExportData gather_export(const FamilyStore& family, const ExportScope& scope,
-                         const QDateTime& now)
+ExportData gather_export(const FamilyStore& family, const ExportScope& scope, const QDateTime& now)
 {
     ExportData data;
     for (const Json& member : family.members()) {

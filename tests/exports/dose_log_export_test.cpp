@@ -49,13 +49,16 @@ protected:
     {
         ExportTest::SetUp();
         FamilyStore family;
-        ada = family.save({{"name", "Ada"},
-                           {"medications",
-                            {{{"name", "Lisinopril"}, {"dose", "10 mg"}, {"schedule", "twice daily"},
-                              {"status", "Current"}},
-                             {{"name", "Vitamin D"}, {"dose", "1000 IU"}, {"status", "Current"}}}}});
-        bo = family.save({{"name", "Bo"},
-                          {"medications", {{{"name", "Metformin"}, {"dose", "500 mg"}}}}});
+        ada =
+            family.save({{"name", "Ada"},
+                         {"medications",
+                          {{{"name", "Lisinopril"},
+                            {"dose", "10 mg"},
+                            {"schedule", "twice daily"},
+                            {"status", "Current"}},
+                           {{"name", "Vitamin D"}, {"dose", "1000 IU"}, {"status", "Current"}}}}});
+        bo = family.save(
+            {{"name", "Bo"}, {"medications", {{{"name", "Metformin"}, {"dose", "500 mg"}}}}});
         const Json member = family.members()[0];
         const QString key = medicine_key(member, 0, member["medications"][0]);
         PreferencesStore(family).save({{"medication_times", {{u8(key), {"08:00", "20:00"}}}}});
@@ -93,15 +96,15 @@ TEST_F(DoseLogExportTest, CsvListsEveryDoseAndTheMonthBesideEachMedication)
     const QByteArray bytes = unzipped(path, "dose-log.csv");
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBFMember,Date,Time,Medication,Dose,Answer,"
                                  "Answered at,Note\r\n"));
-    const QStringList log = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList log =
+        QString::fromUtf8(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     EXPECT_EQ(log.size(), 1 + 13);
     EXPECT_EQ(log[1], "Ada,2026-12-10,08:00,Lisinopril,10 mg,No answer,,");
     // The note is data: guarded against formulas and quoted for its comma.
     EXPECT_TRUE(log.contains("Ada,2026-12-14,20:00,Lisinopril,10 mg,Skipped,2026-12-14T20:05:00,"
                              "\"'=felt sick, nausea\""))
         << log.join('\n').toStdString();
-    EXPECT_TRUE(log.contains(
-        "Ada,2026-12-15,08:00,Lisinopril,10 mg,Taken,2026-12-15T08:01:00,"));
+    EXPECT_TRUE(log.contains("Ada,2026-12-15,08:00,Lisinopril,10 mg,Taken,2026-12-15T08:01:00,"));
 
     const QStringList medications = QString::fromUtf8(unzipped(path, "medications.csv"))
                                         .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);

@@ -262,9 +262,9 @@ TEST(ExportChoices, RememberedByNameAndReadBackWhateverWasStored)
     EXPECT_EQ(back.format, ExportFormat::Fhir);
 
     // Names it does not know (an older or damaged entry) leave the defaults.
-    const ExportChoices odd = export_choices_from(Json{
-        {EXPORT_CHOICES_KEY,
-         {{"range", "fortnight"}, {"format", 7}, {"sections", {"readings", "x-rays", 3}}}}});
+    const ExportChoices odd = export_choices_from(
+        Json{{EXPORT_CHOICES_KEY,
+              {{"range", "fortnight"}, {"format", 7}, {"sections", {"readings", "x-rays", 3}}}}});
     EXPECT_EQ(odd.range, ExportChoices{}.range);
     EXPECT_EQ(odd.format, ExportChoices{}.format);
     ExportScope only;

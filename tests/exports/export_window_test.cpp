@@ -159,8 +159,7 @@ TEST_F(ExportWindowTest, RefusesTheDataFolderAndChoicesItCannotExport)
         {"a date that is not one",
          [&] { window->findChild<QLineEdit*>("exportFrom")->setText("2026-02-30"); },
          "Please enter the start date as YYYY-MM-DD, or leave it blank.", false},
-        {"inside the data folder",
-         [&] { box("exportRange")->setCurrentIndex(2); },
+        {"inside the data folder", [&] { box("exportRange")->setCurrentIndex(2); },
          QString::fromUtf8(export_file::INSIDE_DATA_FOLDER), true},
     };
     for (const Case& c : cases) {
@@ -219,13 +218,25 @@ TEST_F(ExportWindowTest, EveryControlIsNamedAndReachedByTabAtEveryTextSize)
         for (QWidget* w : tab_round(window.get()))
             names.push_back(w->objectName());
         names.insert(names.begin(), QApplication::focusWidget()->objectName());
-        const std::vector<QString> expected{
-            "exportMember", "exportRange",   "exportFrom",
-            "datePickerButton", "exportTo",  "datePickerButton",
-            "section-profile",  "section-contacts", "section-allergies",
-            "section-conditions", "section-medications", "section-appointments",
-            "section-readings", "section-documents", "section-document-files",
-            "exportFormat",     "startExport", "closeExport"};
+        const std::vector<QString> expected{"exportMember",
+                                            "exportRange",
+                                            "exportFrom",
+                                            "datePickerButton",
+                                            "exportTo",
+                                            "datePickerButton",
+                                            "section-profile",
+                                            "section-contacts",
+                                            "section-allergies",
+                                            "section-conditions",
+                                            "section-medications",
+                                            "section-dose-log",
+                                            "section-appointments",
+                                            "section-readings",
+                                            "section-documents",
+                                            "section-document-files",
+                                            "exportFormat",
+                                            "startExport",
+                                            "closeExport"};
         // The round starts where the focus was and comes back to it.
         EXPECT_EQ(names, expected);
         // Escape closes the window.

@@ -220,8 +220,9 @@ TEST_F(FamilyWizardTest, AMembersSpaceOpensTheExportWindowOnThem)
     const qint64 bo = member("Bo");
     open();
     QSignalSpy asked(wizard.get(), &SectionPage::export_requested);
-    auto* button =
-        wizard->body()->findChild<QWidget*>("familySpace2")->findChild<QPushButton*>("exportButton");
+    auto* button = wizard->body()
+                       ->findChild<QWidget*>("familySpace2")
+                       ->findChild<QPushButton*>("exportButton");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->accessibleName(), "Export records of Bo");
     QTest::mouseClick(button, Qt::LeftButton);

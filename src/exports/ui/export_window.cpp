@@ -134,7 +134,8 @@ ExportWindow::ExportWindow(QWidget* owner, const FamilyStore& family, const QStr
     m_to = new ObservedText({}, this);
     QLineEdit* from_field = nullptr;
     QLineEdit* to_field = nullptr;
-    QWidget* from_row = form::date_field(m_from, m_custom, QStringLiteral("start date"), &from_field);
+    QWidget* from_row =
+        form::date_field(m_from, m_custom, QStringLiteral("start date"), &from_field);
     QWidget* to_row = form::date_field(m_to, m_custom, QStringLiteral("end date"), &to_field);
     from_field->setObjectName(QStringLiteral("exportFrom"));
     to_field->setObjectName(QStringLiteral("exportTo"));
@@ -294,7 +295,8 @@ void ExportWindow::start_export()
     if (path.isEmpty())
         return;
     // Spreadsheet files go into one archive here; a bare name would mean a folder.
-    if (chosen.format == ExportFormat::Csv && !path.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive))
+    if (chosen.format == ExportFormat::Csv &&
+        !path.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive))
         path += QStringLiteral(".zip");
     try {
         export_file::check_destination(path, m_family.data_folder());
