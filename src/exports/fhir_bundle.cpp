@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <QUuid>
 
 #include "common/dates.h"
@@ -93,6 +94,16 @@ Json telecom(const QString& phone, const QString& email = {})
     return list.empty() ? Json(nullptr) : list;
 }
 
+// A local day and time with the offset from UTC it had then. Through the zone's own rules, the
+// zone found once per thread: the C library's local time, and finding the system's zone, look
+// at the zone file again for every record (a fifth of a large export's time).
+QString instant(const QDate& day, const QTime& at)
+{
+    thread_local const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime moment(day, at, zone);
+    return moment.toOffsetFromUtc(moment.offsetFromUtc()).toString(Qt::ISODate);
+}
+
 // A local date and time as a FHIR dateTime with the offset of that moment; a date alone as
 // a date.
 QString date_time(const QString& date, const QString& time)
@@ -103,9 +114,7 @@ QString date_time(const QString& date, const QString& time)
         return {};
     if (!at)
         return format_date(*day);
-    return QDateTime(*day, *at)
-        .toOffsetFromUtc(QDateTime(*day, *at).offsetFromUtc())
-        .toString(Qt::ISODate);
+    return instant(*day, *at);
 }
 
 QString instant(const QDateTime& moment)
@@ -535,10 +544,9 @@ void write_member(Writer& w, const Json& member, const ExportScope& scope, const
         const auto day = parse_date(text_field(a, "date"));
         if (day) {
             const auto at = parse_time_hhmm(text_field(a, "time"));
-            const QDateTime start(*day, at.value_or(QTime(0, 0)));
-            const QDateTime end = at ? start : QDateTime(day->addDays(1), QTime(0, 0));
-            r["start"] = s(instant(start));
-            r["end"] = s(instant(end));
+            const QString start = instant(*day, at.value_or(QTime(0, 0)));
+            r["start"] = s(start);
+            r["end"] = s(at ? start : instant(day->addDays(1), QTime(0, 0)));
         }
         QStringList comment;
         for (const auto& [label, key] :
