@@ -12,6 +12,7 @@
 #include "exports/export_choices.h"
 #include "exports/export_file.h"
 #include "exports/ui/export_window.h"
+#include "store/preferences_store.h"
 #include "support/accessibility_check.h"
 #include "support/waits.h"
 #include "support/widget_test_support.h"
@@ -242,5 +243,22 @@ TEST_F(ExportWindowTest, EveryControlIsNamedAndReachedByTabAtEveryTextSize)
         // Escape closes the window.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         EXPECT_FALSE(window->isVisible());
+    }
+}
+
+TEST_F(ExportWindowTest, RememberingKeepsEveryOtherPreference)
+{
+    FamilyStore family;
+    PreferencesStore preferences(family);
+    preferences.save({{"display_name", "Sam"}, {"theme", "Soft Sage"}});
+    ExportChoices choices;
+    choices.format = ExportFormat::Csv;
+    for (int round = 0; round < 2; ++round) {
+        remember_export_choices(family, choices);
+        const Json stored = preferences.load();
+        EXPECT_EQ(stored["display_name"], "Sam");
+        EXPECT_EQ(stored["theme"], "Soft Sage");
+        EXPECT_EQ(export_choices_from(stored).format, choices.format);
+        choices.format = ExportFormat::Fhir;
     }
 }
