@@ -9,6 +9,7 @@
 #include "common/decimal.h"
 #include "common/text.h"
 #include "exports/export_file.h"
+#include "medications/dose_log.h"
 #include "records/medical_records_store.h"
 
 namespace fhir {
@@ -532,6 +533,31 @@ void write_member(Writer& w, const Json& member, const ExportScope& scope, const
         }
     }
     const qint64 member_id = member["id"].get<qint64>();
+    // Answered doses; a dose nobody answered was never given, so it is no administration.
+    int dose_number = 0;
+    for (const Json& d : records_of(data.doses, member_id)) {
+        const QString answer = text_field(d, "answer");
+        ++dose_number;
+        if (answer == QLatin1String(DOSE_NO_ANSWER))
+            continue;
+        const QString id = uuid_for(QStringLiteral("member/%1/dose/%2").arg(mid).arg(dose_number));
+        const bool skipped = answer == QLatin1String(DOSE_SKIPPED);
+        Json r{{"resourceType", "MedicationAdministration"},
+               {"id", s(id)},
+               {"status", skipped ? "not-done" : "completed"}};
+        if (skipped)
+            r["statusReason"] = Json::array({text_concept(answer)});
+        r["medicationCodeableConcept"] = text_concept(text_field(d, "medicine"));
+        r["subject"] = reference(patient, name);
+        r["effectiveDateTime"] = s(date_time(text_field(d, "date"), text_field(d, "time")));
+        put(r, "note",
+            notes({{"Answer", answer},
+                   {"Answered at", text_field(d, "answered_at")},
+                   {"Note", text_field(d, "note")}}));
+        if (!text_field(d, "dose").isEmpty())
+            r["dosage"] = {{"text", s(text_field(d, "dose"))}};
+        w.entry(id, r);
+    }
     for (const Json& a : records_of(data.appointments, member_id)) {
         const QString id = uuid_for(QStringLiteral("appointment/%1").arg(a["id"].get<qint64>()));
         Json r{{"resourceType", "Appointment"}, {"id", s(id)}};

@@ -151,3 +151,31 @@ TEST_F(DoseLogExportTest, PdfCountsTheDosesOfSomeoneWhoUsesTheLog)
     EXPECT_FALSE(other.contains("Last 30 days"));
     EXPECT_TRUE(other.contains("No doses in this range."));
 }
+
+TEST_F(DoseLogExportTest, FhirGivesEachAnsweredDoseAsAValidAdministration)
+{
+    ExportScope scope;
+    scope.sections = sections_from_list(QStringLiteral("medications,dose-log"));
+    const QString path = export_to(ExportFormat::Fhir, scope, QStringLiteral("doses.json"));
+    const auto [status, report] = validate(path);
+    EXPECT_EQ(status, 0) << report.toStdString();
+    const Json bundle = parse_json(read(path).toStdString());
+    std::vector<std::string> given;
+    for (const Json& entry : bundle["entry"]) {
+        const Json& r = entry["resource"];
+        if (r["resourceType"] != "MedicationAdministration")
+            continue;
+        EXPECT_EQ(r["medicationCodeableConcept"]["text"], "Lisinopril");
+        EXPECT_EQ(r["dosage"]["text"], "10 mg");
+        given.push_back(r["effectiveDateTime"].get<std::string>().substr(0, 16) + " " +
+                        r["status"].get<std::string>());
+        if (r["status"] == "not-done")
+            EXPECT_EQ(
+                r["note"][0]["text"],
+                "Answer: Skipped\nAnswered at: 2026-12-14T20:05:00\nNote: =felt sick, nausea");
+    }
+    // The ten doses nobody answered were never given.
+    EXPECT_EQ(given,
+              (std::vector<std::string>{"2026-12-14T08:00 completed", "2026-12-14T20:00 not-done",
+                                        "2026-12-15T08:00 completed"}));
+}
