@@ -149,9 +149,9 @@ ExportWindow::ExportWindow(QWidget* owner, const FamilyStore& family, const QStr
     custom->addWidget(to_row, 1, 1, Qt::AlignLeft);
     custom->setColumnStretch(1, 1);
     form->addWidget(m_custom);
-    form->addWidget(body_text(QStringLiteral("The dates choose the appointments, readings and "
-                                             "documents, and the medications taken in that "
-                                             "time. Everything else is always whole."),
+    form->addWidget(body_text(QStringLiteral("The dates choose the appointments, readings, "
+                                             "documents and doses, and the medications taken "
+                                             "in that time. Everything else is always whole."),
                               body));
 
     form->addWidget(heading(QStringLiteral("Parts of the record"), body));
