@@ -15,6 +15,7 @@
 #include "app/splash_screen.h"
 #include "app/welcome.h"
 #include "common/text.h"
+#include "exports/ui/export_window.h"
 #include "reminders/due_reminders.h"
 #include "reminders/ui/reminder_service.h"
 #include "store/preferences_store.h"
@@ -197,12 +198,28 @@ void TillbrookApp::open_page(const QString& title)
     m_section = page;
     connect(page, &SectionPage::close_requested, this, &TillbrookApp::close_section);
     connect(page, &SectionPage::open_requested, this, &TillbrookApp::switch_to);
+    connect(page, &SectionPage::export_requested, this, &TillbrookApp::open_export);
     setWindowTitle(context.heading + QStringLiteral(" \u2014 Tillbrook PHR"));
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
     accessibility::focus_first_control(page);
     accessibility::announce_title(this);
     Q_EMIT section_opened(title);
+}
+
+void TillbrookApp::open_export(const QString& member_id)
+{
+    std::optional<FamilyStore> family;
+    try {
+        family.emplace();
+    } catch (const std::exception& e) {
+        boxes::show_error(this, QStringLiteral("Cannot open family records"),
+                          database_problem(qs(e.what()), database_path()));
+        return;
+    }
+    auto* window = new ExportWindow(this, *family, member_id);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->open();
 }
 
 void TillbrookApp::switch_to(const QString& title)

@@ -42,6 +42,8 @@ public:
 
     // Opens a section by its route title; while a section is open, only raises it.
     void open_page(const QString& title);
+    // The export window over the main window, on the member with `member_id` when given.
+    void open_export(const QString& member_id = {});
     // Leaves the open section, unless it must stay open, and shows the dashboard again.
     void close_section();
     // The close box: the open section decides; on the dashboard asks how to close.

@@ -190,14 +190,29 @@ std::vector<Table> tables(const ExportData& data, const ExportScope& scope)
         Table table{QStringLiteral("medications.csv"), {QStringLiteral("Member")}, {}};
         for (const auto& f : MEDICATION_FIELDS)
             table.header << QString::fromUtf8(f.label);
+        table.header << QStringLiteral("Doses in the last 30 days");
         for (const Json& m : data.members) {
             for (const Json& med : medications_in_scope(m, scope)) {
                 std::vector<Cell> row{t(name_of(m))};
                 for (const auto& f : MEDICATION_FIELDS)
                     row.push_back(t(text_field(med, f.key)));
+                row.push_back(t(text_field(med, DOSES_30_DAYS)));
                 table.rows.push_back(std::move(row));
             }
         }
+        out.push_back(std::move(table));
+    }
+    if (scope.has(ExportSection::DoseLog)) {
+        Table table{QStringLiteral("dose-log.csv"),
+                    {QStringLiteral("Member"), QStringLiteral("Date"), QStringLiteral("Time"),
+                     QStringLiteral("Medication"), QStringLiteral("Dose"), QStringLiteral("Answer"),
+                     QStringLiteral("Answered at"), QStringLiteral("Note")},
+                    {}};
+        for (const Json& d : data.doses)
+            table.rows.push_back({t(text_field(d, "member_name")), t(text_field(d, "date")),
+                                  t(text_field(d, "time")), t(text_field(d, "medicine")),
+                                  t(text_field(d, "dose")), t(text_field(d, "answer")),
+                                  t(text_field(d, "answered_at")), t(text_field(d, "note"))});
         out.push_back(std::move(table));
     }
     if (scope.has(ExportSection::Appointments)) {

@@ -15,7 +15,7 @@ void run_export(const FamilyStore& family, ExportFormat format, const ExportScop
         export_file::check_destination(path, family.data_folder());
     else if (inside_data_folder(path + QStringLiteral("/x"), family.data_folder()))
         throw ValidationError(export_file::INSIDE_DATA_FOLDER);
-    const ExportData data = gather_export(family, scope);
+    const ExportData data = gather_export(family, scope, now);
     switch (format) {
     case ExportFormat::Fhir:
         export_file::save_private(

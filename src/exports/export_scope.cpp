@@ -6,7 +6,9 @@
 #include "common/dates.h"
 #include "common/errors.h"
 #include "common/text.h"
+#include "medications/dose_log.h"
 #include "records/medical_records_store.h"
+#include "store/preferences_store.h"
 #include "vitals/vitals_store.h"
 
 void ExportScope::set(ExportSection section, bool on)
@@ -100,9 +102,81 @@ Json dated(const Json& records, const ExportScope& scope, const char* date_key, 
     return kept;
 }
 
+// The first day the dose log can tell anything about: the earliest answer, or the earliest
+// moment a dose time was saved (no answer is counted before it).
+QDate first_dose_day(const FamilyStore& family, qint64 member_id, const Json& settings,
+                     const QDate& today)
+{
+    QDate first = today;
+    for (const LoggedDose& row : answered_doses(family, member_id, QDate(1, 1, 1), today)) {
+        if (const auto day = parse_date(row.dose.date))
+            first = std::min(first, *day);
+    }
+    const auto since = settings.find(TIME_SINCE_KEY);
+    if (since == settings.end() || !since->is_object())
+        return first;
+    for (const auto& [key, times] : since->items()) {
+        if (!times.is_object())
+            continue;
+        for (const auto& [time, stamp] : times.items()) {
+            const QDateTime at =
+                stamp.is_string() ? QDateTime::fromString(qs(stamp.get<std::string>()), Qt::ISODate)
+                                  : QDateTime();
+            if (at.isValid())
+                first = std::min(first, at.date());
+        }
+    }
+    return first;
+}
+
+void gather_doses(ExportData& data, const FamilyStore& family, const ExportScope& scope,
+                  const QDateTime& now)
+{
+    const bool log = scope.has(ExportSection::DoseLog);
+    const bool counts = scope.has(ExportSection::Medications);
+    if (!log && !counts)
+        return;
+    const Json settings = PreferencesStore(family).load();
+    const QDate today = now.date();
+    for (Json& member : data.members) {
+        const qint64 id = member["id"].get<qint64>();
+        if (log) {
+            const QDate from = scope.from.value_or(first_dose_day(family, id, settings, today));
+            const QDate to = std::min(scope.to.value_or(today), today);
+            std::vector<DoseLine> lines;
+            if (from <= to)
+                lines = member_doses(family, member, settings, from, to, now);
+            // Oldest first, like the other dated records.
+            for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+                data.doses.push_back({{"member_id", id},
+                                      {"member_name", member.value("name", Json(""))},
+                                      {"date", u8(line->dose.date)},
+                                      {"time", u8(line->dose.time)},
+                                      {"medicine", u8(line->dose.name)},
+                                      {"dose", u8(line->dose.dose)},
+                                      {"answer", u8(line->answer)},
+                                      {"answered_at", u8(line->answered_at)},
+                                      {"note", u8(line->note)}});
+        }
+        // The month's counts only for someone who uses the dose log, as the page shows them.
+        if (!counts || !member.contains("medications") || !member["medications"].is_array() ||
+            answered_doses(family, id, today.addDays(-29), today).empty())
+            continue;
+        Json& list = member["medications"];
+        for (size_t position = 0; position < list.size(); ++position) {
+            if (!list[position].is_object())
+                continue;
+            const std::vector<DoseLine> month =
+                medicine_doses(family, id, qsizetype(position), list[position], settings, 30, now);
+            if (!month.empty())
+                list[position][DOSES_30_DAYS] = u8(counts_text(count_doses(month)));
+        }
+    }
+}
+
 } // namespace
 
-ExportData gather_export(const FamilyStore& family, const ExportScope& scope)
+ExportData gather_export(const FamilyStore& family, const ExportScope& scope, const QDateTime& now)
 {
     ExportData data;
     for (const Json& member : family.members()) {
@@ -117,6 +191,7 @@ ExportData gather_export(const FamilyStore& family, const ExportScope& scope)
         data.readings = dated(VitalsStore(family).records(), scope, "date", true);
     if (scope.has(ExportSection::DocumentList) || scope.has(ExportSection::DocumentFiles))
         data.documents = dated(MedicalRecordsStore(family).documents(), scope, "record_date", true);
+    gather_doses(data, family, scope, now);
     return data;
 }
 

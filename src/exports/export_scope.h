@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,7 @@ enum class ExportSection {
     Allergies,
     Conditions,
     Medications,
+    DoseLog,
     Appointments,
     Readings,
     DocumentList,
@@ -31,12 +33,13 @@ struct ExportSectionInfo
     const char* label; // the window's name
 };
 
-inline constexpr std::array<ExportSectionInfo, 9> EXPORT_SECTIONS{{
+inline constexpr std::array<ExportSectionInfo, 10> EXPORT_SECTIONS{{
     {ExportSection::Profile, "profile", "Profile and insurance"},
     {ExportSection::Contacts, "contacts", "Doctors, specialists and contacts"},
     {ExportSection::Allergies, "allergies", "Allergies"},
     {ExportSection::Conditions, "conditions", "Conditions"},
     {ExportSection::Medications, "medications", "Medications"},
+    {ExportSection::DoseLog, "dose-log", "Dose log (taken and skipped doses)"},
     {ExportSection::Appointments, "appointments", "Appointments"},
     {ExportSection::Readings, "readings", "Vital readings"},
     {ExportSection::DocumentList, "documents", "List of documents"},
@@ -72,9 +75,17 @@ struct ExportData
     Json appointments = Json::array(); // in range, by date
     Json readings = Json::array();     // in range, oldest first
     Json documents = Json::array();    // in range, without their content, oldest first
+    // With the dose log: every dose the schedule expected or the log holds, in range and up
+    // to now, by member, oldest first.
+    Json doses = Json::array();
 };
 
-ExportData gather_export(const FamilyStore& family, const ExportScope& scope);
+// With medications, each medication of a member who answered doses in the last 30 days
+// carries that month's counts under this key, as the medications page words them.
+inline constexpr const char* DOSES_30_DAYS = "doses_30_days";
+
+ExportData gather_export(const FamilyStore& family, const ExportScope& scope,
+                         const QDateTime& now = QDateTime::currentDateTime());
 
 // A member's medications that belong to the scope's range (an undated one always belongs).
 Json medications_in_scope(const Json& member, const ExportScope& scope);

@@ -2,12 +2,14 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <QUuid>
 
 #include "common/dates.h"
 #include "common/decimal.h"
 #include "common/text.h"
 #include "exports/export_file.h"
+#include "medications/dose_log.h"
 #include "records/medical_records_store.h"
 
 namespace fhir {
@@ -93,6 +95,16 @@ Json telecom(const QString& phone, const QString& email = {})
     return list.empty() ? Json(nullptr) : list;
 }
 
+// A local day and time with the offset from UTC it had then. Through the zone's own rules, the
+// zone found once per thread: the C library's local time, and finding the system's zone, look
+// at the zone file again for every record (a fifth of a large export's time).
+QString instant(const QDate& day, const QTime& at)
+{
+    thread_local const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime moment(day, at, zone);
+    return moment.toOffsetFromUtc(moment.offsetFromUtc()).toString(Qt::ISODate);
+}
+
 // A local date and time as a FHIR dateTime with the offset of that moment; a date alone as
 // a date.
 QString date_time(const QString& date, const QString& time)
@@ -103,9 +115,7 @@ QString date_time(const QString& date, const QString& time)
         return {};
     if (!at)
         return format_date(*day);
-    return QDateTime(*day, *at)
-        .toOffsetFromUtc(QDateTime(*day, *at).offsetFromUtc())
-        .toString(Qt::ISODate);
+    return instant(*day, *at);
 }
 
 QString instant(const QDateTime& moment)
@@ -523,6 +533,31 @@ void write_member(Writer& w, const Json& member, const ExportScope& scope, const
         }
     }
     const qint64 member_id = member["id"].get<qint64>();
+    // Answered doses; a dose nobody answered was never given, so it is no administration.
+    int dose_number = 0;
+    for (const Json& d : records_of(data.doses, member_id)) {
+        const QString answer = text_field(d, "answer");
+        ++dose_number;
+        if (answer == QLatin1String(DOSE_NO_ANSWER))
+            continue;
+        const QString id = uuid_for(QStringLiteral("member/%1/dose/%2").arg(mid).arg(dose_number));
+        const bool skipped = answer == QLatin1String(DOSE_SKIPPED);
+        Json r{{"resourceType", "MedicationAdministration"},
+               {"id", s(id)},
+               {"status", skipped ? "not-done" : "completed"}};
+        if (skipped)
+            r["statusReason"] = Json::array({text_concept(answer)});
+        r["medicationCodeableConcept"] = text_concept(text_field(d, "medicine"));
+        r["subject"] = reference(patient, name);
+        r["effectiveDateTime"] = s(date_time(text_field(d, "date"), text_field(d, "time")));
+        put(r, "note",
+            notes({{"Answer", answer},
+                   {"Answered at", text_field(d, "answered_at")},
+                   {"Note", text_field(d, "note")}}));
+        if (!text_field(d, "dose").isEmpty())
+            r["dosage"] = {{"text", s(text_field(d, "dose"))}};
+        w.entry(id, r);
+    }
     for (const Json& a : records_of(data.appointments, member_id)) {
         const QString id = uuid_for(QStringLiteral("appointment/%1").arg(a["id"].get<qint64>()));
         Json r{{"resourceType", "Appointment"}, {"id", s(id)}};
@@ -535,10 +570,9 @@ void write_member(Writer& w, const Json& member, const ExportScope& scope, const
         const auto day = parse_date(text_field(a, "date"));
         if (day) {
             const auto at = parse_time_hhmm(text_field(a, "time"));
-            const QDateTime start(*day, at.value_or(QTime(0, 0)));
-            const QDateTime end = at ? start : QDateTime(day->addDays(1), QTime(0, 0));
-            r["start"] = s(instant(start));
-            r["end"] = s(instant(end));
+            const QString start = instant(*day, at.value_or(QTime(0, 0)));
+            r["start"] = s(start);
+            r["end"] = s(at ? start : instant(day->addDays(1), QTime(0, 0)));
         }
         QStringList comment;
         for (const auto& [label, key] :

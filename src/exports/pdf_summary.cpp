@@ -12,6 +12,7 @@
 
 #include "common/dates.h"
 #include "common/text.h"
+#include "medications/dose_log.h"
 #include "medications/medication_refills.h"
 #include "vitals/vitals_store.h"
 #include "vitals/vitals_view.h"
@@ -342,22 +343,54 @@ void member_pages(Pages& pages, const Json& member, const ExportScope& scope,
     if (scope.has(ExportSection::Medications)) {
         pages.heading(QStringLiteral("Medications"));
         std::vector<QStringList> rows;
-        for (const Json& m : medications_in_scope(member, scope))
+        bool counted = false;
+        for (const Json& m : medications_in_scope(member, scope)) {
             rows.push_back(
                 {text_field(m, "name"), text_field(m, "dose"), text_field(m, "schedule"),
                  text_field(m, "status"),
                  text_field(m, "refill_date").isEmpty()
                      ? QString()
-                     : text_field(m, "refill_date") + u'\n' + refill_state(m, today).text});
+                     : text_field(m, "refill_date") + u'\n' + refill_state(m, today).text,
+                 text_field(m, DOSES_30_DAYS)});
+            counted = counted || !rows.back().last().isEmpty();
+        }
+        std::vector<Column> columns{{QStringLiteral("Medication"), 3},
+                                    {QStringLiteral("Dose"), 1.6},
+                                    {QStringLiteral("When"), 2},
+                                    {QStringLiteral("Status"), 1.4},
+                                    {QStringLiteral("Next refill"), 2}};
+        // The dose counts only for someone who uses the dose log.
+        if (counted)
+            columns.push_back({QStringLiteral("Last 30 days"), 2.6});
+        else
+            for (QStringList& row : rows)
+                row.removeLast();
         if (rows.empty())
             pages.line(QStringLiteral("None recorded."));
         else
-            pages.table({{QStringLiteral("Medication"), 3},
-                         {QStringLiteral("Dose"), 1.6},
-                         {QStringLiteral("When"), 2},
-                         {QStringLiteral("Status"), 1.4},
-                         {QStringLiteral("Next refill"), 2}},
-                        rows);
+            pages.table(columns, rows);
+    }
+    if (scope.has(ExportSection::DoseLog)) {
+        pages.heading(QStringLiteral("Dose log"));
+        // Each medicine's doses in the range, counted as the medications page counts them.
+        std::vector<std::pair<QString, std::vector<DoseLine>>> medicines;
+        for (const Json& d : records_of(data.doses, id)) {
+            const QString name = text_field(d, "medicine");
+            auto found = std::find_if(medicines.begin(), medicines.end(),
+                                      [&](const auto& m) { return m.first == name; });
+            if (found == medicines.end())
+                found = medicines.insert(medicines.end(), {name, {}});
+            DoseLine line;
+            line.answer = text_field(d, "answer");
+            found->second.push_back(line);
+        }
+        std::vector<QStringList> rows;
+        for (const auto& [name, lines] : medicines)
+            rows.push_back({name, counts_text(count_doses(lines))});
+        if (rows.empty())
+            pages.line(QStringLiteral("No doses in this range."));
+        else
+            pages.table({{QStringLiteral("Medication"), 3}, {QStringLiteral("Doses"), 6}}, rows);
     }
     list(ExportSection::Allergies, "allergies", "Allergies", "Allergy", "What happens");
     list(ExportSection::Conditions, "conditions", "Conditions", "Condition", "Symptoms");

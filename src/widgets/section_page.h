@@ -52,6 +52,8 @@ Q_SIGNALS:
     void close_requested();
     // The page asks for another section by its route title (help links, the weather card).
     void open_requested(const QString& title);
+    // The page asks for the export window, on this member when given (empty: none chosen).
+    void export_requested(const QString& member_id);
 
 protected:
     // Escape leaves the section, as the Home button does.

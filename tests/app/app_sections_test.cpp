@@ -18,6 +18,7 @@
 #include "app/tillbrook_app.h"
 #include "app_window_fixture.h"
 #include "appointments/appointment_store.h"
+#include "exports/ui/export_window.h"
 #include "settings/ui/dashboard_weather.h"
 #include "store/family_store.h"
 #include "support/test_support.h"
@@ -160,6 +161,21 @@ TEST_F(TillbrookAppTest, ASectionCanOpenAnotherAndLogoutStoresItsWork)
     WorkPage::last->may_close = false;
     Q_EMIT WorkPage::last->open_requested(QStringLiteral("Contacts"));
     EXPECT_EQ(app.current_section(), WorkPage::last);
+}
+
+TEST_F(TillbrookAppTest, APageAsksForTheExportWindowOnAMember)
+{
+    const qint64 ada = FamilyStore().save({{"name", "Ada"}});
+    TillbrookApp& app = start();
+    app.open_page(QStringLiteral("Medical Records & Reports"));
+    Q_EMIT app.current_section()->export_requested(QString::number(ada));
+    auto* window = app.findChild<ExportWindow*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->choices().member_id, QString::number(ada));
+    window->close();
+    flush_deletions();
+    EXPECT_EQ(app.findChild<ExportWindow*>(), nullptr);
 }
 
 TEST_F(TillbrookAppTest, APageThatFailsToBuildShowsWhy)

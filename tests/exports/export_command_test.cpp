@@ -133,3 +133,47 @@ TEST_F(ExportCommandTest, FailuresSayWhyWithStatusOne)
         << nobody.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(temp_path("x.json")));
 }
+
+// Times carry the offset their own day had, summer time included, in the user's zone.
+TEST_F(ExportCommandTest, TimesCarryTheOffsetOfTheirDayInTheUsersZone)
+{
+    FamilyStore family;
+    const qint64 ada = family.save({{"name", "Ada"}});
+    auto db = family.connect();
+    for (const char* date : {"2026-01-15", "2026-07-15"}) {
+        SQLite::Statement insert(db, "INSERT INTO appointments (member_id, date, time, reason, "
+                                     "provider, location, status, notes) VALUES (?, ?, '08:30', "
+                                     "'Check-up', '', '', 'Scheduled', '')");
+        insert.bind(1, static_cast<int64_t>(ada));
+        insert.bind(2, date);
+        insert.exec();
+        SQLite::Statement reading(db, "INSERT INTO vital_readings (member_id, date, time, type, "
+                                      "reading, unit) VALUES (?, ?, '08:30', 'Heart Rate', '70', "
+                                      "'bpm')");
+        reading.bind(1, static_cast<int64_t>(ada));
+        reading.bind(2, date);
+        reading.exec();
+    }
+    env.insert("TZ", "Europe/Berlin");
+    const QString json = temp_path("times.json");
+    const Outcome outcome =
+        run({"--export", json, "--format", "fhir", "--sections", "appointments,readings"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err.toStdString();
+    QFile file(json);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const Json bundle = parse_json(bytes.toStdString());
+    std::vector<std::string> times;
+    for (const Json& entry : bundle["entry"]) {
+        const Json& r = entry["resource"];
+        if (r["resourceType"] == "Appointment")
+            times.push_back(r["start"].get<std::string>() + " " + r["end"].get<std::string>());
+        if (r["resourceType"] == "Observation")
+            times.push_back(r["effectiveDateTime"].get<std::string>());
+    }
+    EXPECT_EQ(times,
+              (std::vector<std::string>{"2026-01-15T08:30:00+01:00 2026-01-15T08:30:00+01:00",
+                                        "2026-07-15T08:30:00+02:00 2026-07-15T08:30:00+02:00",
+                                        "2026-01-15T08:30:00+01:00", "2026-07-15T08:30:00+02:00"}))
+        << bytes.toStdString();
+}

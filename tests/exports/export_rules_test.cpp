@@ -2,6 +2,7 @@
 
 #include "common/errors.h"
 #include "exports/csv_export.h"
+#include "exports/export_choices.h"
 #include "exports/export_scope.h"
 #include "exports/fhir_bundle.h"
 #include "support/test_support.h"
@@ -198,5 +199,77 @@ TEST(ExportScopeSections, ListOfNames)
     EXPECT_FALSE(scope.has(ExportSection::Allergies));
     EXPECT_EQ(failure_of([] { sections_from_list(QStringLiteral("medications,pills")); }),
               "Unknown section \"pills\"; the sections are profile, contacts, allergies, "
-              "conditions, medications, appointments, readings, documents, document-files.");
+              "conditions, medications, dose-log, appointments, readings, documents, "
+              "document-files.");
+}
+
+TEST(ExportChoices, RangesMeanTheirDatesOnTheDay)
+{
+    const QDate today(2026, 12, 16);
+    struct Case
+    {
+        ExportRange range;
+        const char* from_text;
+        const char* to_text;
+        std::optional<QDate> from;
+        std::optional<QDate> to;
+    };
+    const Case cases[] = {
+        {ExportRange::ThreeMonths, "", "", QDate(2026, 9, 16), today},
+        {ExportRange::TwelveMonths, "", "", QDate(2025, 12, 16), today},
+        // A preset ignores the custom dates it still remembers.
+        {ExportRange::Everything, "2020-01-01", "", std::nullopt, std::nullopt},
+        {ExportRange::Custom, " 2026-01-01 ", "", QDate(2026, 1, 1), std::nullopt},
+        {ExportRange::Custom, "", "2026-06-30", std::nullopt, QDate(2026, 6, 30)},
+        {ExportRange::Custom, "2026-06-30", "2026-06-30", QDate(2026, 6, 30), QDate(2026, 6, 30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from_text) + " " + c.to_text);
+        ExportChoices choices;
+        choices.range = c.range;
+        choices.from = QString::fromUtf8(c.from_text);
+        choices.to = QString::fromUtf8(c.to_text);
+        const ExportScope scope = scope_of(choices, today);
+        EXPECT_EQ(scope.from, c.from);
+        EXPECT_EQ(scope.to, c.to);
+    }
+    // The end of February from the end of May.
+    ExportChoices may;
+    may.range = ExportRange::ThreeMonths;
+    EXPECT_EQ(scope_of(may, QDate(2026, 5, 31)).from, QDate(2026, 2, 28));
+}
+
+TEST(ExportChoices, RememberedByNameAndReadBackWhateverWasStored)
+{
+    ExportChoices choices;
+    choices.member_id = "3";
+    choices.range = ExportRange::Custom;
+    choices.from = "2026-01-01";
+    choices.format = ExportFormat::Fhir;
+    choices.sections = 0;
+    ExportScope scope;
+    scope.sections = 0;
+    scope.set(ExportSection::Readings, true);
+    scope.set(ExportSection::Medications, true);
+    choices.sections = scope.sections;
+    const Json stored = export_choices_json(choices);
+    EXPECT_EQ(stored["sections"], Json::array({"medications", "readings"}));
+    const ExportChoices back = export_choices_from(Json{{EXPORT_CHOICES_KEY, stored}});
+    EXPECT_EQ(back.member_id, "3");
+    EXPECT_EQ(back.range, ExportRange::Custom);
+    EXPECT_EQ(back.from, "2026-01-01");
+    EXPECT_EQ(back.sections, choices.sections);
+    EXPECT_EQ(back.format, ExportFormat::Fhir);
+
+    // Names it does not know (an older or damaged entry) leave the defaults.
+    const ExportChoices odd = export_choices_from(
+        Json{{EXPORT_CHOICES_KEY,
+              {{"range", "fortnight"}, {"format", 7}, {"sections", {"readings", "x-rays", 3}}}}});
+    EXPECT_EQ(odd.range, ExportChoices{}.range);
+    EXPECT_EQ(odd.format, ExportChoices{}.format);
+    ExportScope only;
+    only.sections = 0;
+    only.set(ExportSection::Readings, true);
+    EXPECT_EQ(odd.sections, only.sections);
+    EXPECT_EQ(export_choices_from(Json{{EXPORT_CHOICES_KEY, "junk"}}).sections, ~0u);
 }

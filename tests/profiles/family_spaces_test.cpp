@@ -213,3 +213,21 @@ TEST_F(FamilyWizardTest, UnreadableRecordsAreSaidSoWithARetryNotShownAsAnEmptyFa
     QTest::mouseClick(wizard->rail_action("Try again"), Qt::LeftButton);
     EXPECT_EQ(space_labels().first(), "♟  Ada\n\nEdit Profile");
 }
+
+TEST_F(FamilyWizardTest, AMembersSpaceOpensTheExportWindowOnThem)
+{
+    member("Ada");
+    const qint64 bo = member("Bo");
+    open();
+    QSignalSpy asked(wizard.get(), &SectionPage::export_requested);
+    auto* button = wizard->body()
+                       ->findChild<QWidget*>("familySpace2")
+                       ->findChild<QPushButton*>("exportButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->accessibleName(), "Export records of Bo");
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.at(0).at(0).toString(), QString::number(bo));
+    // Empty spaces have nothing to export.
+    EXPECT_EQ(wizard->body()->findChildren<QPushButton*>("exportButton").size(), 2);
+}

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -323,8 +324,8 @@ TEST_F(MedicalRecordsPageTest, LeavingTheSectionStoresTheAddDialog)
     EXPECT_EQ(MedicalRecordsStore(*family).draft()["title"], "X-ray");
 }
 
-// Tab visits the page as it reads: Home, the two cards, the member filter, the list and the
-// description beside it.
+// Tab visits the page as it reads: Home, the two cards, the member filter and the export, the
+// list and the description beside it.
 TEST_F(MedicalRecordsPageTest, TabFollowsTheScreenFromTheCardsToTheList)
 {
     family->save({{"name", "Ada"}});
@@ -335,6 +336,22 @@ TEST_F(MedicalRecordsPageTest, TabFollowsTheScreenFromTheCardsToTheList)
     QStringList names;
     for (QWidget* widget : tab_round(&p))
         names << widget->objectName();
-    EXPECT_EQ(names, (QStringList{"documentsCard", "emergencyCard", "memberFilter", "recordTable",
-                                  "detailsText"}));
+    EXPECT_EQ(names, (QStringList{"documentsCard", "emergencyCard", "memberFilter", "exportButton",
+                                  "recordTable", "detailsText"}));
+}
+
+TEST_F(MedicalRecordsPageTest, ExportAsksForTheExportWindowOnTheMemberShown)
+{
+    family->save({{"name", "Ada"}});
+    const qint64 bo = family->save({{"name", "Bo"}});
+    MedicalRecordsPage& p = open();
+    QSignalSpy asked(&p, &SectionPage::export_requested);
+    auto* button = p.findChild<QPushButton*>("exportButton");
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    p.findChild<ChoiceCombobox*>("memberFilter")->setCurrentIndex(2);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(asked.count(), 2);
+    EXPECT_EQ(asked.at(0).at(0).toString(), QString());
+    EXPECT_EQ(asked.at(1).at(0).toString(), QString::number(bo));
 }

@@ -179,7 +179,17 @@ void FamilySpacesPage::show_members(const Json& members, const std::map<QString,
                 if (m_actions.emergency_card)
                     m_actions.emergency_card(held);
             });
+            auto* export_button = new WrapButton(QStringLiteral("Export…"), card);
+            style::style_wizard_button(export_button, style::role::WIZARD_SECONDARY);
+            export_button->setObjectName(QStringLiteral("exportButton"));
+            export_button->setAccessibleName(
+                QStringLiteral("Export records of %1").arg(text_field(*member, "name")));
+            connect(export_button, &QPushButton::clicked, this, [this, held] {
+                if (m_actions.export_records)
+                    m_actions.export_records(held);
+            });
             remove_row->addWidget(card_button);
+            remove_row->addWidget(export_button);
             remove_row->addWidget(remove);
             card_column->addLayout(remove_row);
         }

@@ -25,6 +25,8 @@ public:
         std::function<void()> retry;
         // Opens the member's printable emergency card.
         std::function<void(const Json& member)> emergency_card;
+        // Opens the export window on the member.
+        std::function<void(const Json& member)> export_records;
     };
 
     FamilySpacesPage(Actions actions, QWidget* parent);

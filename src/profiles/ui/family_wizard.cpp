@@ -120,20 +120,21 @@ FamilyWizard::FamilyWizard(const SectionContext& context, QWidget* parent)
     // The wheel scrolls the body from anywhere in the wizard, widgets made later included.
     m_wheel = new WheelScroller(this, m_scroller);
 
-    m_family = new FamilySpacesPage({[this](const std::optional<Json>& member) { start(member); },
-                                     [this](const Json& member) { delete_profile(member); },
-                                     [this] {
-                                         if (!show_family())
-                                             show_unreadable();
-                                     },
-                                     [this](const Json& member) {
-                                         if (!m_store)
-                                             return;
-                                         auto* card = new EmergencyCardWindow(
-                                             window(), *m_store, text_field(member, "id"));
-                                         card->show();
-                                     }},
-                                    m_stack);
+    m_family = new FamilySpacesPage(
+        {[this](const std::optional<Json>& member) { start(member); },
+         [this](const Json& member) { delete_profile(member); },
+         [this] {
+             if (!show_family())
+                 show_unreadable();
+         },
+         [this](const Json& member) {
+             if (!m_store)
+                 return;
+             auto* card = new EmergencyCardWindow(window(), *m_store, text_field(member, "id"));
+             card->show();
+         },
+         [this](const Json& member) { Q_EMIT export_requested(text_field(member, "id")); }},
+        m_stack);
     m_stack->addWidget(m_family);
     if (!m_store) {
         show_page(m_family);

@@ -93,6 +93,14 @@ MedicalRecordsPage::MedicalRecordsPage(const SectionContext& context, QWidget* p
     member_label->setBuddy(m_member);
     filter_row->addWidget(member_label);
     filter_row->addWidget(m_member);
+    // Exports start on the member the list shows.
+    auto* export_button = new QPushButton(QStringLiteral("Export…"), filter);
+    export_button->setObjectName(QStringLiteral("exportButton"));
+    export_button->setAccessibleName(QStringLiteral("Export records"));
+    style::style_secondary_button(export_button, 11);
+    export_button->setAutoDefault(false);
+    filter_row->addSpacing(12);
+    filter_row->addWidget(export_button);
     bar->addWidget(filter);
     top_column->addLayout(bar);
     add_above_controls(top);
@@ -101,7 +109,8 @@ MedicalRecordsPage::MedicalRecordsPage(const SectionContext& context, QWidget* p
     setTabOrder(home, documents);
     setTabOrder(documents, emergency);
     setTabOrder(emergency, m_member);
-    setTabOrder(m_member, table());
+    setTabOrder(m_member, export_button);
+    setTabOrder(export_button, table());
     show_details();
 
     if (!context.family ||
@@ -119,6 +128,8 @@ MedicalRecordsPage::MedicalRecordsPage(const SectionContext& context, QWidget* p
     connect(emergency, &PressableCard::activated, this, [this] { open_report(); });
     connect(m_member, &QComboBox::currentIndexChanged, this, &MedicalRecordsPage::member_chosen);
     connect(remove, &QPushButton::clicked, this, &MedicalRecordsPage::delete_selected);
+    connect(export_button, &QPushButton::clicked, this,
+            [this] { Q_EMIT export_requested(chosen_member_id(m_member, m_members)); });
     table()->add_row_action(QStringLiteral("Delete…"), QStringLiteral("deleteRowAction"),
                             [this] { delete_selected(); });
     refresh();
