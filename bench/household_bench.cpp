@@ -3,7 +3,7 @@
 // 500 documents of about 300 MB (one of 25 MB) and 10,000 profile saves in the activity log.
 //
 // For every section it measures the route switch to the first paint of the section, the
-// moment its rows are filled (no "Loading…" line left), and the longest event-loop stall seen
+// moment its rows are filled (the page no longer loading), and the longest event-loop stall seen
 // by a 1 ms timer from the switch until the page has been quiet for a while; then one search
 // keystroke in each list section, closing the section (back to the painted dashboard), the
 // emergency PDF, the dashboard's minute tick, start-up to the first painted window against a
@@ -19,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -249,15 +248,6 @@ protected:
     }
 };
 
-bool loading_shown(QWidget* root)
-{
-    if (!root)
-        return false;
-    for (QLabel* label : root->findChildren<QLabel*>(QStringLiteral("loadingLine")))
-        if (label->isVisible())
-            return true;
-    return false;
-}
 
 struct Timing
 {
@@ -443,9 +433,9 @@ int main(int argc, char** argv)
                     if (emergency) {
                         QWidget* report = emergency_window();
                         auto* view = report ? report->findChild<QPlainTextEdit*>() : nullptr;
-                        return view && !view->document()->isEmpty() && !loading_shown(report);
+                        return view && !view->document()->isEmpty();
                     }
-                    return !loading_shown(window.current_section());
+                    return window.current_section() && !window.current_section()->loading();
                 });
             f.painted.push_back(open.painted);
             f.filled.push_back(open.filled);
