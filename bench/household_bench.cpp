@@ -116,8 +116,9 @@ void save_documents(const FamilyStore& family, const std::vector<qint64>& member
     for (qsizetype i = 0; i < bytes.size(); i += 4)
         *reinterpret_cast<quint32*>(bytes.data() + i) = random.generate();
 
-    static const char* const TITLES[]{"Blood test results", "X-ray report", "Discharge summary",
-                                      "Referral letter", "Vaccination record", "Prescription"};
+    static const char* const TITLES[]{"Blood test results", "X-ray report",
+                                      "Discharge summary",  "Referral letter",
+                                      "Vaccination record", "Prescription"};
     auto db = family.connect();
     SQLite::Transaction transaction(db);
     SQLite::Statement insert(db, "INSERT INTO medical_documents (member_id, title, record_date, "
@@ -132,9 +133,8 @@ void save_documents(const FamilyStore& family, const std::vector<qint64>& member
         insert.bind(4, i % 2 ? "Halifax Infirmary" : "Dr. Priya Natarajan");
         insert.bind(5, i % 4 ? "" : "Copy given by the clinic.");
         insert.bind(6, "document-" + std::to_string(i) + (i % 3 ? ".pdf" : ".jpg"));
-        insert.bindNoCopy(7, bytes.constData() + (i * 4096) % 1024, static_cast<int>(sizes[i]) -
-                                                                     static_cast<int>(
-                                                                         (i * 4096) % 1024));
+        insert.bindNoCopy(7, bytes.constData() + (i * 4096) % 1024,
+                          static_cast<int>(sizes[i]) - static_cast<int>((i * 4096) % 1024));
         insert.bind(8, (date.toString(Qt::ISODate) + QStringLiteral("T10:00:00")).toStdString());
         insert.exec();
         insert.reset();
@@ -146,8 +146,8 @@ void save_profile_saves(const FamilyStore& family, const std::vector<qint64>& me
 {
     auto db = family.connect();
     SQLite::Transaction transaction(db);
-    SQLite::Statement insert(
-        db, "INSERT INTO profile_activity (member_id, happened_at) VALUES (?, ?)");
+    SQLite::Statement insert(db,
+                             "INSERT INTO profile_activity (member_id, happened_at) VALUES (?, ?)");
     const QDateTime first(QDate(2020, 1, 1), QTime(9, 0));
     for (int i = 0; i < PROFILE_SAVES; ++i) {
         insert.bind(1, static_cast<int64_t>(members[static_cast<size_t>(i) % members.size()]));
@@ -248,7 +248,6 @@ protected:
     }
 };
 
-
 struct Timing
 {
     double painted = -1;
@@ -348,17 +347,17 @@ double startup_ms(const QString& program, const QString& kind, const QString& da
     return QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble();
 }
 
-const char* const SECTIONS[]{"Family Members",      "Contacts",        "Appointments",
-                             "Medications",         "Vitals & Tracking", "Medical Records & Reports",
-                             "Emergency Mode",      "Backup & Restore", "Settings",
+const char* const SECTIONS[]{"Family Members", "Contacts",          "Appointments",
+                             "Medications",    "Vitals & Tracking", "Medical Records & Reports",
+                             "Emergency Mode", "Backup & Restore",  "Settings",
                              "Help & Support"};
 
 // A letter that changes many rows of each list section.
-const std::map<QString, QString> KEYSTROKES{{QStringLiteral("Contacts"), QStringLiteral("g")},
-                                            {QStringLiteral("Appointments"), QStringLiteral("v")},
-                                            {QStringLiteral("Medications"), QStringLiteral("x")},
-                                            {QStringLiteral("Vitals & Tracking"),
-                                             QStringLiteral("b")}};
+const std::map<QString, QString> KEYSTROKES{
+    {QStringLiteral("Contacts"), QStringLiteral("g")},
+    {QStringLiteral("Appointments"), QStringLiteral("v")},
+    {QStringLiteral("Medications"), QStringLiteral("x")},
+    {QStringLiteral("Vitals & Tracking"), QStringLiteral("b")}};
 
 QWidget* emergency_window()
 {
@@ -400,8 +399,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < rounds; ++i) {
         bare.push_back(startup_ms(QCoreApplication::applicationFilePath(), QStringLiteral("bare"),
                                   data.path()));
-        started.push_back(startup_ms(QCoreApplication::applicationFilePath(),
-                                     QStringLiteral("app"), data.path()));
+        started.push_back(startup_ms(QCoreApplication::applicationFilePath(), QStringLiteral("app"),
+                                     data.path()));
     }
 
     TillbrookApp window;
@@ -425,9 +424,8 @@ int main(int argc, char** argv)
                         return report && report->isAncestorOf(w) &&
                                qobject_cast<QPlainTextEdit*>(w->parentWidget()) != nullptr;
                     }
-                    return window.current_section() &&
-                           (w == window.current_section() ||
-                            window.current_section()->isAncestorOf(w));
+                    return window.current_section() && (w == window.current_section() ||
+                                                        window.current_section()->isAncestorOf(w));
                 },
                 [&] {
                     if (emergency) {
@@ -442,18 +440,19 @@ int main(int argc, char** argv)
             f.stall.push_back(open.stall);
 
             const auto key = KEYSTROKES.find(title);
-            auto* search = window.current_section()
-                               ? window.current_section()->findChild<QLineEdit*>(
-                                     QStringLiteral("searchField"))
-                               : nullptr;
+            auto* search =
+                window.current_section()
+                    ? window.current_section()->findChild<QLineEdit*>(QStringLiteral("searchField"))
+                    : nullptr;
             if (key != KEYSTROKES.end() && search) {
                 auto* table = window.current_section()->findChild<RecordTable*>();
                 for (const QString& typed : {key->second, QString()}) {
                     const int before = table->shown_count();
-                    const Timing stroke = measure([&] { type_key(search, typed); },
-                        // One paint pass draws the field and the list together.
-                        [&](QWidget* w) { return w == table->viewport() || w == search; },
-                        [] { return true; });
+                    const Timing stroke =
+                        measure([&] { type_key(search, typed); },
+                                // One paint pass draws the field and the list together.
+                                [&](QWidget* w) { return w == table->viewport() || w == search; },
+                                [] { return true; });
                     f.key.push_back(stroke.painted);
                     f.key_stall.push_back(stroke.stall);
                     if (!typed.isEmpty()) {

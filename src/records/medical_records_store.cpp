@@ -233,9 +233,12 @@ std::pair<QString, QByteArray> MedicalRecordsStore::attachment(qint64 document_i
 
 Json activity_row(const ActivityEntry& entry)
 {
-    Json row = {{"date", entry.date},         {"member_id", entry.member_id},
-                {"member_name", entry.member_name}, {"activity", entry.activity},
-                {"source", entry.source},     {"record_id", entry.record_id},
+    Json row = {{"date", entry.date},
+                {"member_id", entry.member_id},
+                {"member_name", entry.member_name},
+                {"activity", entry.activity},
+                {"source", entry.source},
+                {"record_id", entry.record_id},
                 {"details", entry.details}};
     if (entry.event_id)
         row["event_id"] = *entry.event_id;
@@ -253,11 +256,10 @@ std::string cached_activity_key(const ActivityEntry& entry)
     static QMutex lock;
     static std::unordered_map<std::string, std::string> digests;
     const char separator = '\x1f';
-    std::string identity = std::string(entry.source) + separator +
-                           std::to_string(entry.record_id) + separator +
-                           (entry.event_id ? std::to_string(*entry.event_id) : std::string()) +
-                           separator + std::to_string(entry.member_id) + separator + entry.date +
-                           separator + entry.details;
+    std::string identity =
+        std::string(entry.source) + separator + std::to_string(entry.record_id) + separator +
+        (entry.event_id ? std::to_string(*entry.event_id) : std::string()) + separator +
+        std::to_string(entry.member_id) + separator + entry.date + separator + entry.details;
     {
         const QMutexLocker locked(&lock);
         const auto found = digests.find(identity);
@@ -323,14 +325,17 @@ std::vector<ActivityEntry> MedicalRecordsStore::activity_entries() const
                                     "e.status, m.name FROM appointments AS e JOIN family_members "
                                     "AS m ON m.id = e.member_id ORDER BY e.date, e.time, e.id");
         while (query.executeStep())
-            rows.push_back({query.getColumn(2).getString(), query.getColumn(1).getInt64(),
-                            query.getColumn(6).getString(), "Appointment", "appointment",
-                            query.getColumn(0).getInt64(),
-                            joined({qs(query.getColumn(3).getString()),
-                                    qs(query.getColumn(4).getString()),
-                                    qs(query.getColumn(5).getString())}),
-                            std::nullopt,
-                            {}});
+            rows.push_back(
+                {query.getColumn(2).getString(),
+                 query.getColumn(1).getInt64(),
+                 query.getColumn(6).getString(),
+                 "Appointment",
+                 "appointment",
+                 query.getColumn(0).getInt64(),
+                 joined({qs(query.getColumn(3).getString()), qs(query.getColumn(4).getString()),
+                         qs(query.getColumn(5).getString())}),
+                 std::nullopt,
+                 {}});
     }
     {
         SQLite::Statement query(db, "SELECT e.id, e.member_id, e.date, e.type, e.reading, e.unit, "
@@ -338,12 +343,14 @@ std::vector<ActivityEntry> MedicalRecordsStore::activity_entries() const
                                     "m.id = e.member_id ORDER BY e.date DESC, e.time DESC, "
                                     "e.id DESC");
         while (query.executeStep())
-            rows.push_back({query.getColumn(2).getString(), query.getColumn(1).getInt64(),
-                            query.getColumn(6).getString(), "Vitals & Tracking", "vital",
+            rows.push_back({query.getColumn(2).getString(),
+                            query.getColumn(1).getInt64(),
+                            query.getColumn(6).getString(),
+                            "Vitals & Tracking",
+                            "vital",
                             query.getColumn(0).getInt64(),
-                            query.getColumn(3).getString() + DASH +
-                                query.getColumn(4).getString() + " " +
-                                query.getColumn(5).getString(),
+                            query.getColumn(3).getString() + DASH + query.getColumn(4).getString() +
+                                " " + query.getColumn(5).getString(),
                             std::nullopt,
                             {}});
     }
@@ -359,13 +366,16 @@ std::vector<ActivityEntry> MedicalRecordsStore::activity_entries() const
             for (int column = 1; column <= 6; ++column)
                 listed += query.getColumn(column).getString() + '\x1f';
             const qint64 id = query.getColumn(0).getInt64();
-            rows.push_back({cached_added_at(db, file, id, listed).substr(0, 10),
-                            query.getColumn(1).getInt64(), query.getColumn(7).getString(),
-                            "Medical Record Added", "document", id,
-                            joined({qs(query.getColumn(2).getString()),
-                                    qs(query.getColumn(4).getString())}),
-                            std::nullopt,
-                            {}});
+            rows.push_back(
+                {cached_added_at(db, file, id, listed).substr(0, 10),
+                 query.getColumn(1).getInt64(),
+                 query.getColumn(7).getString(),
+                 "Medical Record Added",
+                 "document",
+                 id,
+                 joined({qs(query.getColumn(2).getString()), qs(query.getColumn(4).getString())}),
+                 std::nullopt,
+                 {}});
         }
     }
     {
@@ -374,9 +384,13 @@ std::vector<ActivityEntry> MedicalRecordsStore::activity_entries() const
                                     "m.id = p.member_id ORDER BY p.id");
         while (query.executeStep())
             rows.push_back({query.getColumn(2).getString().substr(0, 10),
-                            query.getColumn(1).getInt64(), query.getColumn(3).getString(),
-                            "Health Profile Updated", "profile", query.getColumn(1).getInt64(),
-                            "Family health information saved", query.getColumn(0).getInt64(),
+                            query.getColumn(1).getInt64(),
+                            query.getColumn(3).getString(),
+                            "Health Profile Updated",
+                            "profile",
+                            query.getColumn(1).getInt64(),
+                            "Family health information saved",
+                            query.getColumn(0).getInt64(),
                             {}});
     }
 
@@ -389,12 +403,12 @@ std::vector<ActivityEntry> MedicalRecordsStore::activity_entries() const
     // The digests are independent of each other: both cores share the ones not known yet.
     QtConcurrent::blockingMap(
         rows, [](ActivityEntry& entry) { entry.activity_key = cached_activity_key(entry); });
-    std::erase_if(rows, [&](const ActivityEntry& entry) {
-        return hidden.contains(entry.activity_key);
-    });
+    std::erase_if(rows,
+                  [&](const ActivityEntry& entry) { return hidden.contains(entry.activity_key); });
     // Sorted by date alone, newest first; equal dates keep the gathering order.
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const ActivityEntry& a, const ActivityEntry& b) { return a.date > b.date; });
+    std::stable_sort(rows.begin(), rows.end(), [](const ActivityEntry& a, const ActivityEntry& b) {
+        return a.date > b.date;
+    });
     return rows;
 }
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <optional>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>

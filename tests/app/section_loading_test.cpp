@@ -85,9 +85,9 @@ TEST_F(SectionLoadingTest, AHeldReadKeepsTheSectionUsableAndLeavingIsSafe)
     QTimer::singleShot(20, &window, [&] { ticked = true; });
     ASSERT_TRUE(eventually([&] { return ticked; }, "a timer while the read is held"));
     auto* line = page->table()->findChild<QLabel*>("emptyTableLine");
-    ASSERT_TRUE(eventually(
-        [&] { return page->table()->shown_count() == 1 || (line && line->isVisible()); },
-        "the rows shown so far or the loading line"));
+    ASSERT_TRUE(
+        eventually([&] { return page->table()->shown_count() == 1 || (line && line->isVisible()); },
+                   "the rows shown so far or the loading line"));
 
     // Leaving while the worker waits: the page goes, and its late rows go nowhere.
     QPointer<RecordListPage> gone = page;

@@ -161,7 +161,8 @@ TEST_F(RecordPageLoadingTest, AQuickReadNeverShowsTheLoadingLine)
     EXPECT_FALSE(flashed);
     // Nothing came: now the list says so.
     EXPECT_TRUE(empty_line(*page)->isVisible());
-    EXPECT_EQ(empty_line(*page)->text(), QStringLiteral("Nothing here yet — use + Add Reading to start."));
+    EXPECT_EQ(empty_line(*page)->text(),
+              QStringLiteral("Nothing here yet — use + Add Reading to start."));
     finish_workers({read});
 }
 

@@ -158,11 +158,11 @@ void MedicalRecordsPage::refresh()
             for (const ActivityEntry& entry : loaded.activity) {
                 const QString key = qs(entry.activity_key);
                 loaded.index.insert(key, static_cast<qsizetype>(loaded.rows.size()));
-                loaded.rows.push_back({key,
-                                       {qs(entry.date), qs(entry.member_name),
-                                        QString::fromUtf8(entry.activity)},
-                                       QString::number(entry.member_id),
-                                       {}});
+                loaded.rows.push_back(
+                    {key,
+                     {qs(entry.date), qs(entry.member_name), QString::fromUtf8(entry.activity)},
+                     QString::number(entry.member_id),
+                     {}});
             }
             return loaded;
         },
