@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 #include "common/text.h"
 
@@ -29,9 +30,10 @@ void run_in_background(QObject* context, Work work, Done done)
     static_assert(!std::is_void_v<T>, "a background task returns its result");
     auto* watcher = new QFutureWatcher<BackgroundResult<T>>(context);
     QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done] {
-        const BackgroundResult<T> result = watcher->result();
+        // Taken rather than copied: a result may hold thousands of rows.
+        BackgroundResult<T> result = watcher->future().takeResult();
         watcher->deleteLater();
-        done(result);
+        done(std::move(result));
     });
     watcher->setFuture(QtConcurrent::run([work]() -> BackgroundResult<T> {
         try {

@@ -4,13 +4,15 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QSet>
+#include <QMutex>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -35,15 +37,6 @@ std::string joined(std::initializer_list<QString> parts)
         if (!part.isEmpty())
             kept << part;
     return u8(kept.join(QString::fromStdString(DASH)));
-}
-
-Json row(const std::string& date, const Json& member_id, const std::string& member_name,
-         const char* activity, const char* source, const Json& record_id,
-         const std::string& details)
-{
-    return {{"date", date},         {"member_id", member_id}, {"member_name", member_name},
-            {"activity", activity}, {"source", source},       {"record_id", record_id},
-            {"details", details}};
 }
 
 } // namespace
@@ -238,77 +231,193 @@ std::pair<QString, QByteArray> MedicalRecordsStore::attachment(qint64 document_i
             QByteArray(static_cast<const char*>(content.getBlob()), content.getBytes())};
 }
 
+Json activity_row(const ActivityEntry& entry)
+{
+    Json row = {{"date", entry.date},
+                {"member_id", entry.member_id},
+                {"member_name", entry.member_name},
+                {"activity", entry.activity},
+                {"source", entry.source},
+                {"record_id", entry.record_id},
+                {"details", entry.details}};
+    if (entry.event_id)
+        row["event_id"] = *entry.event_id;
+    if (!entry.activity_key.empty())
+        row["activity_key"] = entry.activity_key;
+    return row;
+}
+
+namespace {
+
+// Digests of rows seen before, by their identity values: a digest never changes for the same
+// values, and computing thousands of them is most of the list's work.
+std::string cached_activity_key(const ActivityEntry& entry)
+{
+    static QMutex lock;
+    static std::unordered_map<std::string, std::string> digests;
+    const char separator = '\x1f';
+    std::string identity =
+        std::string(entry.source) + separator + std::to_string(entry.record_id) + separator +
+        (entry.event_id ? std::to_string(*entry.event_id) : std::string()) + separator +
+        std::to_string(entry.member_id) + separator + entry.date + separator + entry.details;
+    {
+        const QMutexLocker locked(&lock);
+        const auto found = digests.find(identity);
+        if (found != digests.end())
+            return found->second;
+    }
+    std::string key = activity_key(activity_row(entry)).toStdString();
+    const QMutexLocker locked(&lock);
+    // A bound on what a long session keeps; the digests are quick to make again.
+    if (digests.size() > 500000)
+        digests.clear();
+    digests.emplace(std::move(identity), key);
+    return key;
+}
+
+// When each document was added, by database file and document id, with the listed values it
+// was read with. The added-at time sits after the document's bytes in its row, so reading it
+// walks through every stored document; documents are never edited, so once read it is kept
+// while the listed values stay the same.
+struct AddedAt
+{
+    std::string listed;
+    std::string added_at;
+};
+
+std::string cached_added_at(SQLite::Database& db, const std::string& file, qint64 id,
+                            const std::string& listed)
+{
+    static QMutex lock;
+    static std::unordered_map<std::string, AddedAt> known;
+    const std::string where = file + '\x1f' + std::to_string(id);
+    {
+        const QMutexLocker locked(&lock);
+        const auto found = known.find(where);
+        if (found != known.end() && found->second.listed == listed)
+            return found->second.added_at;
+    }
+    SQLite::Statement query(db, "SELECT added_at FROM medical_documents WHERE id = ?");
+    query.bind(1, static_cast<int64_t>(id));
+    std::string added_at = query.executeStep() ? query.getColumn(0).getString() : std::string();
+    const QMutexLocker locked(&lock);
+    known[where] = {listed, added_at};
+    return added_at;
+}
+
+} // namespace
+
 Json MedicalRecordsStore::activity() const
 {
-    std::vector<Json> rows;
-    for (const Json& a : m_appointments.records())
-        rows.push_back(row(
-            a["date"].get<std::string>(), a["member_id"], a["member_name"].get<std::string>(),
-            "Appointment", "appointment", a["id"],
-            joined({text_field(a, "reason"), text_field(a, "provider"), text_field(a, "status")})));
-    for (const Json& r : m_vitals.records())
-        rows.push_back(row(r["date"].get<std::string>(), r["member_id"],
-                           r["member_name"].get<std::string>(), "Vitals & Tracking", "vital",
-                           r["id"],
-                           u8(text_field(r, "type")) + DASH + u8(text_field(r, "reading")) + " " +
-                               u8(text_field(r, "unit"))));
-    for (const Json& d : documents())
-        rows.push_back(row(d["added_at"].get<std::string>().substr(0, 10), d["member_id"],
-                           d["member_name"].get<std::string>(), "Medical Record Added", "document",
-                           d["id"], joined({text_field(d, "title"), text_field(d, "provider")})));
+    Json list = Json::array();
+    for (const ActivityEntry& entry : activity_entries())
+        list.push_back(activity_row(entry));
+    return list;
+}
+
+std::vector<ActivityEntry> MedicalRecordsStore::activity_entries() const
+{
+    std::vector<ActivityEntry> rows;
+    auto db = m_family.connect();
+    // Only the columns the list shows, in the order the stores list them.
     {
-        auto db = m_family.connect();
+        SQLite::Statement query(db, "SELECT e.id, e.member_id, e.date, e.reason, e.provider, "
+                                    "e.status, m.name FROM appointments AS e JOIN family_members "
+                                    "AS m ON m.id = e.member_id ORDER BY e.date, e.time, e.id");
+        while (query.executeStep())
+            rows.push_back(
+                {query.getColumn(2).getString(),
+                 query.getColumn(1).getInt64(),
+                 query.getColumn(6).getString(),
+                 "Appointment",
+                 "appointment",
+                 query.getColumn(0).getInt64(),
+                 joined({qs(query.getColumn(3).getString()), qs(query.getColumn(4).getString()),
+                         qs(query.getColumn(5).getString())}),
+                 std::nullopt,
+                 {}});
+    }
+    {
+        SQLite::Statement query(db, "SELECT e.id, e.member_id, e.date, e.type, e.reading, e.unit, "
+                                    "m.name FROM vital_readings AS e JOIN family_members AS m ON "
+                                    "m.id = e.member_id ORDER BY e.date DESC, e.time DESC, "
+                                    "e.id DESC");
+        while (query.executeStep())
+            rows.push_back({query.getColumn(2).getString(),
+                            query.getColumn(1).getInt64(),
+                            query.getColumn(6).getString(),
+                            "Vitals & Tracking",
+                            "vital",
+                            query.getColumn(0).getInt64(),
+                            query.getColumn(3).getString() + DASH + query.getColumn(4).getString() +
+                                " " + query.getColumn(5).getString(),
+                            std::nullopt,
+                            {}});
+    }
+    {
+        // The listed columns come before the document's bytes; added_at after them.
+        SQLite::Statement query(db, "SELECT d.id, d.member_id, d.title, d.record_date, "
+                                    "d.provider, d.notes, d.filename, m.name FROM "
+                                    "medical_documents AS d JOIN family_members AS m ON "
+                                    "m.id = d.member_id ORDER BY d.record_date DESC, d.id DESC");
+        const std::string file = db.getFilename();
+        while (query.executeStep()) {
+            std::string listed;
+            for (int column = 1; column <= 6; ++column)
+                listed += query.getColumn(column).getString() + '\x1f';
+            const qint64 id = query.getColumn(0).getInt64();
+            rows.push_back(
+                {cached_added_at(db, file, id, listed).substr(0, 10),
+                 query.getColumn(1).getInt64(),
+                 query.getColumn(7).getString(),
+                 "Medical Record Added",
+                 "document",
+                 id,
+                 joined({qs(query.getColumn(2).getString()), qs(query.getColumn(4).getString())}),
+                 std::nullopt,
+                 {}});
+        }
+    }
+    {
         SQLite::Statement query(db, "SELECT p.id, p.member_id, p.happened_at, m.name FROM "
                                     "profile_activity AS p JOIN family_members AS m ON "
                                     "m.id = p.member_id ORDER BY p.id");
-        while (query.executeStep()) {
-            Json entry =
-                row(query.getColumn(2).getString().substr(0, 10), query.getColumn(1).getInt64(),
-                    query.getColumn(3).getString(), "Health Profile Updated", "profile",
-                    query.getColumn(1).getInt64(), "Family health information saved");
-            entry["event_id"] = query.getColumn(0).getInt64();
-            rows.push_back(std::move(entry));
-        }
+        while (query.executeStep())
+            rows.push_back({query.getColumn(2).getString().substr(0, 10),
+                            query.getColumn(1).getInt64(),
+                            query.getColumn(3).getString(),
+                            "Health Profile Updated",
+                            "profile",
+                            query.getColumn(1).getInt64(),
+                            "Family health information saved",
+                            query.getColumn(0).getInt64(),
+                            {}});
     }
 
-    QSet<QString> hidden;
+    std::unordered_set<std::string> hidden;
     {
-        auto db = m_family.connect();
         SQLite::Statement query(db, "SELECT activity_key FROM hidden_medical_activity");
         while (query.executeStep())
-            hidden.insert(QString::fromStdString(query.getColumn(0).getString()));
+            hidden.insert(query.getColumn(0).getString());
     }
-    // Sorted by date alone, newest first; equal dates keep the gathering order.
-    struct Entry
-    {
-        std::string date;
-        Json row;
-    };
-    std::vector<Entry> visible;
-    visible.reserve(rows.size());
-    // The digests are most of the work and independent of each other: both cores share them.
+    // The digests are independent of each other: both cores share the ones not known yet.
     QtConcurrent::blockingMap(
-        rows, [](Json& entry) { entry["activity_key"] = activity_key(entry).toStdString(); });
-    for (Json& entry : rows) {
-        if (hidden.contains(QString::fromStdString(entry["activity_key"].get<std::string>())))
-            continue;
-        std::string date = entry["date"].get<std::string>();
-        visible.push_back({std::move(date), std::move(entry)});
-    }
-    std::stable_sort(visible.begin(), visible.end(),
-                     [](const Entry& a, const Entry& b) { return a.date > b.date; });
-    Json list = Json::array();
-    list.get_ref<Json::array_t&>().reserve(visible.size());
-    for (Entry& entry : visible)
-        list.push_back(std::move(entry.row));
-    return list;
+        rows, [](ActivityEntry& entry) { entry.activity_key = cached_activity_key(entry); });
+    std::erase_if(rows,
+                  [&](const ActivityEntry& entry) { return hidden.contains(entry.activity_key); });
+    // Sorted by date alone, newest first; equal dates keep the gathering order.
+    std::stable_sort(rows.begin(), rows.end(), [](const ActivityEntry& a, const ActivityEntry& b) {
+        return a.date > b.date;
+    });
+    return rows;
 }
 
 void MedicalRecordsStore::delete_activity(const QString& key) const
 {
-    const Json rows = activity();
-    const bool listed = std::any_of(rows.begin(), rows.end(), [&](const Json& entry) {
-        return text_field(entry, "activity_key") == key;
+    const std::vector<ActivityEntry> rows = activity_entries();
+    const std::string wanted = u8(key);
+    const bool listed = std::any_of(rows.begin(), rows.end(), [&](const ActivityEntry& entry) {
+        return entry.activity_key == wanted;
     });
     if (!listed)
         throw ValidationError("This activity is no longer in the list. Refresh and try again.");

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
@@ -10,6 +13,23 @@
 #include "common/json.h"
 #include "store/family_store.h"
 #include "vitals/vitals_store.h"
+
+// One row of the "Recent Medical Activity" list, as plain values.
+struct ActivityEntry
+{
+    std::string date;
+    qint64 member_id = 0;
+    std::string member_name;
+    const char* activity = "";
+    const char* source = "";
+    qint64 record_id = 0;
+    std::string details;
+    std::optional<qint64> event_id; // profile saves only
+    std::string activity_key;
+};
+
+// The entry as an activity row object (with its activity_key).
+Json activity_row(const ActivityEntry& entry);
 
 // Copies of the family's medical documents kept inside the database, the one unfinished
 // add-document entry, and the "Recent Medical Activity" list built over everything the
@@ -41,6 +61,8 @@ public:
     // Visible activity rows, newest date first; rows of one date in the order appointments,
     // readings, documents, profile saves.
     Json activity() const;
+    // The same rows as plain values, for the list that shows thousands of them.
+    std::vector<ActivityEntry> activity_entries() const;
     // Hides one entry of the activity list; its record stays.
     void delete_activity(const QString& activity_key) const;
 

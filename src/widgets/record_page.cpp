@@ -15,6 +15,7 @@
 #include "widgets/accessibility.h"
 #include "widgets/autosave_editor.h"
 #include "widgets/header_band.h"
+#include "widgets/message_boxes.h"
 #include "widgets/style.h"
 #include "widgets/window_placement.h"
 
@@ -248,9 +249,35 @@ void RecordListPage::show_rows(std::vector<RecordRow> rows, const QString& selec
     show_count();
 }
 
+bool RecordListPage::loading() const
+{
+    return m_table->is_loading();
+}
+
+quint64 RecordListPage::start_loading()
+{
+    m_table->set_loading(true);
+    show_count();
+    return ++m_load_generation;
+}
+
+void RecordListPage::finish_loading()
+{
+    m_table->set_loading(false);
+}
+
+void RecordListPage::show_load_error(const QString& title, const QString& error)
+{
+    show_count();
+    boxes::show_error(this, title, error);
+}
+
 void RecordListPage::show_count()
 {
-    if (m_count) {
+    if (m_count && m_table->is_loading()) {
+        // No count of rows that are still being read.
+        m_count->clear();
+    } else if (m_count) {
         const int shown = m_table->shown_count();
         m_count->setText(QString::number(shown) + (shown == 1 ? m_count_one : m_count_many));
     }

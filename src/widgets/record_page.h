@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "common/background.h"
 #include "widgets/control_bar.h"
 #include "widgets/record_table.h"
 #include "widgets/section_page.h"
@@ -92,6 +93,7 @@ public:
 
     bool can_close() override;
     bool store_unfinished() override;
+    bool loading() const override;
 
     HeaderBand* header() const { return m_header; }
     ControlBar* controls() const { return m_controls; } // null without one
@@ -107,6 +109,26 @@ protected:
 
     // Escape in a search with text clears the search first; otherwise it leaves the section.
     void keyPressEvent(QKeyEvent* event) override;
+
+    // Reads on a worker and shows on the event loop: `work` (touching no widget) returns what
+    // `done` shows. The page stays usable meanwhile, with "Loading…" in the list when the
+    // wait is long. A later load overtakes an earlier one, whose result is dropped; nothing
+    // arrives once the page is gone. A failure shows `error_title` with its sentence.
+    template <typename Work, typename Done>
+    void load_in_background(const QString& error_title, Work work, Done done)
+    {
+        const quint64 generation = start_loading();
+        run_in_background(this, std::move(work),
+                          [this, generation, error_title, done = std::move(done)](auto result) {
+                              if (generation != m_load_generation)
+                                  return;
+                              finish_loading();
+                              if (!result.value)
+                                  show_load_error(error_title, result.error);
+                              else
+                                  done(std::move(*result.value));
+                          });
+    }
 
     // Shows these rows, keeping the selection when its key is still shown, or selecting
     // `select` when it is given and shown (nothing when it is hidden).
@@ -134,6 +156,9 @@ protected:
 private:
     void apply_filters();
     void show_count();
+    quint64 start_loading();
+    void finish_loading();
+    void show_load_error(const QString& title, const QString& error);
 
     HeaderBand* m_header;
     ControlBar* m_controls = nullptr;
@@ -147,4 +172,5 @@ private:
     QString m_count_one;
     QString m_count_many;
     QPointer<AutosaveEditor> m_editor;
+    quint64 m_load_generation = 0;
 };

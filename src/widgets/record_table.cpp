@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QScopedValueRollback>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -291,6 +292,34 @@ void RecordTable::set_rows(std::vector<RecordRow> rows)
 
 void RecordTable::set_empty_text(const QString& text)
 {
+    m_empty_text = text;
+    show_empty_line();
+}
+
+void RecordTable::set_loading(bool loading)
+{
+    if (!m_loading_delay) {
+        m_loading_delay = new QTimer(this);
+        m_loading_delay->setSingleShot(true);
+        m_loading_delay->setInterval(LOADING_DELAY_MS);
+        connect(m_loading_delay, &QTimer::timeout, this, [this] {
+            m_loading_shown = m_loading;
+            show_empty_line();
+        });
+    }
+    m_loading = loading;
+    m_loading_shown = false;
+    if (loading)
+        m_loading_delay->start();
+    else
+        m_loading_delay->stop();
+    show_empty_line();
+}
+
+void RecordTable::show_empty_line()
+{
+    if (!m_empty_line && m_empty_text.isEmpty() && !m_loading_shown)
+        return;
     if (!m_empty_line) {
         // A label rather than painted text, so that screen readers read it too.
         m_empty_line = new QLabel(viewport());
@@ -301,16 +330,9 @@ void RecordTable::set_empty_text(const QString& text)
         m_empty_line->setContentsMargins(12, 12, 12, 12);
         m_empty_line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
-    m_empty_line->setText(text);
-    show_empty_line();
-}
-
-void RecordTable::show_empty_line()
-{
-    if (!m_empty_line)
-        return;
+    m_empty_line->setText(m_loading ? QStringLiteral("Loading…") : m_empty_text);
     m_empty_line->setGeometry(viewport()->rect());
-    m_empty_line->setVisible(m_model->rowCount() == 0);
+    m_empty_line->setVisible(m_model->rowCount() == 0 && (!m_loading || m_loading_shown));
 }
 
 void RecordTable::resizeEvent(QResizeEvent* event)

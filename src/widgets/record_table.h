@@ -13,6 +13,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QTimer;
 
 // How a column takes its width from its text. A whole column never cuts its values (dates,
 // times, phones); a text column fits its values up to half again its least width; the rest
@@ -122,6 +123,11 @@ public:
     const std::vector<RecordColumn>& columns() const { return m_columns; }
     // The line shown in the table's area while it has no records at all.
     void set_empty_text(const QString& text);
+    // While the rows are being read: no "nothing here" line, and "Loading…" only once the
+    // wait has lasted LOADING_DELAY_MS, so quick loads do not flash it.
+    void set_loading(bool loading);
+    bool is_loading() const { return m_loading; }
+    static constexpr int LOADING_DELAY_MS = 150;
 
 Q_SIGNALS:
     // The selection changed (also to none).
@@ -158,6 +164,10 @@ private:
     RecordModel* m_model;
     RecordFilterModel* m_filter;
     QLabel* m_empty_line = nullptr;
+    QString m_empty_text;
+    bool m_loading = false;
+    bool m_loading_shown = false;
+    QTimer* m_loading_delay = nullptr;
     QString m_last_key;
     // While rows change underneath the view, the selection it reports is not yet the answer.
     bool m_changing_rows = false;

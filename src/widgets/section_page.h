@@ -44,6 +44,9 @@ public:
     // with steps of its own may go back a step instead.
     virtual void handle_window_close();
 
+    // Whether the page is still reading what it shows (its frame is up already).
+    virtual bool loading() const { return false; }
+
     // A "Home" button for the page's header: it asks to leave the section.
     QPushButton* make_home_button(QWidget* parent);
 

@@ -12,6 +12,7 @@
 #include "store/family_store.h"
 #include "support/sample_household.h"
 #include "support/test_support.h"
+#include "support/waits.h"
 #include "widgets/record_table.h"
 #include "widgets/style.h"
 
@@ -97,6 +98,7 @@ TEST_F(RecordTablesTest, NoDateTimePhoneOrHeadingIsCutAtAnyTextSize)
             page->resize(1280, 800);
             page->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+            ASSERT_TRUE(eventually([&] { return !page->loading(); }, "the section's rows"));
             auto* table = page->findChild<RecordTable*>(QStringLiteral("recordTable"));
             ASSERT_NE(table, nullptr);
             EXPECT_GT(table->records()->rowCount(), 0);

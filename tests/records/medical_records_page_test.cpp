@@ -133,7 +133,8 @@ TEST_F(MedicalRecordsPageTest, AddDialogKeepsWhatWasTypedAndSavesARecord)
     flush_deletions();
     EXPECT_EQ(documents()->table()->shown_count(), 1);
     EXPECT_FALSE(documents()->findChild<QPushButton*>("continueRecord")->isEnabled());
-    // The page's list learnt of the new record at once.
+    // The page's list learnt of the new record.
+    ASSERT_TRUE(loaded());
     bool listed = false;
     for (int row = 0; row < p.table()->model()->rowCount(); ++row)
         listed |= p.table()->model()->index(row, 2).data().toString() ==
@@ -230,6 +231,7 @@ TEST_F(MedicalRecordsPageTest, OneWindowAtATimeAndHidingAnEntry)
     family->save({{"name", "Ben"}});
     family->save({{"name", "Ada"}}, ada);
     MedicalRecordsPage& p = open();
+    ASSERT_TRUE(loaded());
     EXPECT_EQ(count_line(), QStringLiteral("3 activities. Select a row to see a brief "
                                            "description beside the list."));
     auto* filter = p.findChild<ChoiceCombobox*>("memberFilter");
@@ -245,6 +247,7 @@ TEST_F(MedicalRecordsPageTest, OneWindowAtATimeAndHidingAnEntry)
     window->close();
     flush_deletions();
     EXPECT_EQ(p.open_window(), nullptr);
+    ASSERT_TRUE(loaded());
 
     p.table()->select_key(text_field(MedicalRecordsStore(*family).activity()[0], "activity_key"));
     EXPECT_TRUE(p.details()->text().startsWith(QStringLiteral("Health Profile Updated\nAda\n")));
@@ -258,6 +261,7 @@ TEST_F(MedicalRecordsPageTest, OneWindowAtATimeAndHidingAnEntry)
     EXPECT_TRUE(message.startsWith(QStringLiteral(
         "Remove this entry from Recent Medical Activity?\n\nAda\nHealth Profile Updated — ")));
     EXPECT_TRUE(message.endsWith(QStringLiteral("any other health information you entered.")));
+    ASSERT_TRUE(loaded());
     EXPECT_EQ(p.table()->shown_count(), 2);
     EXPECT_TRUE(count_line().startsWith(QStringLiteral("2 activities.")));
     EXPECT_EQ(p.details()->text(),

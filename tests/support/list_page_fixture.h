@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "support/test_support.h"
+#include "support/waits.h"
 #include "widgets/autosave_editor.h"
 #include "widgets/section_page.h"
 
@@ -37,6 +38,11 @@ protected:
         page->resize(1280, 800);
         page->show();
         return *page;
+    }
+    // Waits for the page's rows, which are read on a worker.
+    ::testing::AssertionResult loaded() const
+    {
+        return eventually([this] { return !page->loading(); }, "the page's rows");
     }
     AutosaveEditor* editor() const { return page->open_editor_window(); }
     template <typename W> W* in_editor(const char* name) const

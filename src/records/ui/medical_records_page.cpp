@@ -132,11 +132,12 @@ MedicalRecordsPage::MedicalRecordsPage(const SectionContext& context, QWidget* p
             [this] { Q_EMIT export_requested(chosen_member_id(m_member, m_members)); });
     table()->add_row_action(QStringLiteral("Delete…"), QStringLiteral("deleteRowAction"),
                             [this] { delete_selected(); });
-    refresh();
-
     if (context.title == QStringLiteral("Emergency Mode"))
-        // Opened for Emergency Mode: the report comes up at once, and closing it leaves.
+        // Opened for Emergency Mode: the report comes up at once, and closing it leaves, so
+        // the activity list behind it is never read.
         QTimer::singleShot(0, this, [this] { open_report([this] { Q_EMIT close_requested(); }); });
+    else
+        refresh();
 }
 
 MedicalRecordsPage::~MedicalRecordsPage()
@@ -153,21 +154,36 @@ void MedicalRecordsPage::refresh()
 {
     if (!m_store)
         return;
-    boxes::report_errors(this, QStringLiteral("Cannot open medical records"), [&] {
-        Json activity = m_store->activity();
+    struct Loaded
+    {
+        std::vector<ActivityEntry> activity;
         std::vector<RecordRow> rows;
-        rows.reserve(activity.size());
-        for (const Json& entry : activity)
-            rows.push_back({text_field(entry, "activity_key"),
-                            {text_field(entry, "date"), text_field(entry, "member_name"),
-                             text_field(entry, "activity")},
-                            text_field(entry, "member_id"),
-                            {}});
-        m_activity = std::move(activity);
-        table()->clearSelection();
-        show_rows(std::move(rows));
-        member_chosen();
-    });
+        QHash<QString, qsizetype> index;
+    };
+    load_in_background(
+        QStringLiteral("Cannot open medical records"),
+        [store = *m_store] {
+            Loaded loaded{store.activity_entries(), {}, {}};
+            loaded.rows.reserve(loaded.activity.size());
+            loaded.index.reserve(static_cast<qsizetype>(loaded.activity.size()));
+            for (const ActivityEntry& entry : loaded.activity) {
+                const QString key = qs(entry.activity_key);
+                loaded.index.insert(key, static_cast<qsizetype>(loaded.rows.size()));
+                loaded.rows.push_back(
+                    {key,
+                     {qs(entry.date), qs(entry.member_name), QString::fromUtf8(entry.activity)},
+                     QString::number(entry.member_id),
+                     {}});
+            }
+            return loaded;
+        },
+        [this](Loaded loaded) {
+            m_activity = std::move(loaded.activity);
+            m_activity_index = std::move(loaded.index);
+            table()->clearSelection();
+            show_rows(std::move(loaded.rows));
+            member_chosen();
+        });
 }
 
 void MedicalRecordsPage::member_chosen()
@@ -175,53 +191,51 @@ void MedicalRecordsPage::member_chosen()
     filter_rows(chosen_member_id(m_member, m_members));
 }
 
-const Json* MedicalRecordsPage::activity_of(const QString& key) const
+const ActivityEntry* MedicalRecordsPage::activity_of(const QString& key) const
 {
-    for (const Json& entry : m_activity)
-        if (text_field(entry, "activity_key") == key)
-            return &entry;
-    return nullptr;
+    const auto at = m_activity_index.constFind(key);
+    return at == m_activity_index.cend() ? nullptr : &m_activity[static_cast<size_t>(*at)];
 }
 
 QString MedicalRecordsPage::details_for(const QString& key) const
 {
-    const Json* entry = activity_of(key);
+    const ActivityEntry* entry = activity_of(key);
     if (!entry)
         return NOTHING_SELECTED;
-    return text_field(*entry, "activity") + u'\n' + text_field(*entry, "member_name") + u'\n' +
-           text_field(*entry, "date") + QStringLiteral("\n\n") + text_field(*entry, "details");
+    return QString::fromUtf8(entry->activity) + u'\n' + qs(entry->member_name) + u'\n' +
+           qs(entry->date) + QStringLiteral("\n\n") + qs(entry->details);
 }
 
 void MedicalRecordsPage::fill_details(const QString& key)
 {
-    const Json* entry = activity_of(key);
+    const ActivityEntry* entry = activity_of(key);
     if (!entry) {
         details()->set_text(NOTHING_SELECTED);
         return;
     }
-    DetailsSpan heading{text_field(*entry, "activity") + u'\n'};
+    DetailsSpan heading{QString::fromUtf8(entry->activity) + u'\n'};
     heading.points = 14;
     heading.bold = true;
     details()->set_spans({heading,
-                          {text_field(*entry, "member_name") + u'\n' + text_field(*entry, "date") +
-                           QStringLiteral("\n\n") + text_field(*entry, "details")}});
+                          {qs(entry->member_name) + u'\n' + qs(entry->date) +
+                           QStringLiteral("\n\n") + qs(entry->details)}});
 }
 
 void MedicalRecordsPage::delete_selected()
 {
-    const Json* entry = activity_of(table()->selected_key());
+    const ActivityEntry* entry = activity_of(table()->selected_key());
     if (!entry || !m_store)
         return;
     const QString message =
         QStringLiteral("Remove this entry from Recent Medical Activity?\n\n") +
-        text_field(*entry, "member_name") + u'\n' + text_field(*entry, "activity") +
-        QStringLiteral(" — ") + text_field(*entry, "date") + u'\n' + text_field(*entry, "details") +
+        qs(entry->member_name) + u'\n' + QString::fromUtf8(entry->activity) +
+        QStringLiteral(" — ") + qs(entry->date) + u'\n' + qs(entry->details) +
         QStringLiteral("\n\nThis removes only the activity entry. It will not delete saved "
                        "medical records, appointments, or any other health information you "
                        "entered.");
     if (!confirm_action(this, QStringLiteral("Delete activity?"), message))
         return;
-    const QString key = text_field(*entry, "activity_key");
+    const QString key = qs(entry->activity_key);
     if (boxes::report_errors(this, QStringLiteral("Could not delete activity"),
                              [&] { m_store->delete_activity(key); }))
         refresh();

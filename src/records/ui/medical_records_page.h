@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 
 #include <functional>
@@ -38,14 +39,15 @@ protected:
     void fill_details(const QString& key) override;
 
 private:
-    const Json* activity_of(const QString& key) const;
+    const ActivityEntry* activity_of(const QString& key) const;
     bool raise_window();
     void show_window(RecordsWindow* window, std::function<void()> on_close);
     void member_chosen();
 
     std::optional<MedicalRecordsStore> m_store;
     Json m_members = Json::array();
-    Json m_activity = Json::array();
+    std::vector<ActivityEntry> m_activity;
+    QHash<QString, qsizetype> m_activity_index; // activity key: position in m_activity
     ChoiceCombobox* m_member = nullptr;
     QPointer<RecordsWindow> m_window;
 };
