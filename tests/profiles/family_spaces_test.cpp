@@ -231,3 +231,27 @@ TEST_F(FamilyWizardTest, AMembersSpaceOpensTheExportWindowOnThem)
     // Empty spaces have nothing to export.
     EXPECT_EQ(wizard->body()->findChildren<QPushButton*>("exportButton").size(), 2);
 }
+
+// At Extra Large text in the smallest window the spaces go two to a row rather than cut their
+// buttons' words; at Standard text three fit.
+TEST_F(FamilyWizardTest, SpaceButtonsKeepWholeWordsAtEveryTextSize)
+{
+    for (int i = 0; i < 3; ++i)
+        member(QStringLiteral("Member %1").arg(i + 1).toUtf8().constData());
+    for (const double scale : {1.0, 1.3}) {
+        SCOPED_TRACE(scale);
+        style::set_text_scale(scale);
+        const auto restore = qScopeGuard([] { style::set_text_scale(1.0); });
+        open({800, 580});
+        QApplication::processEvents();
+        const auto buttons = wizard->body()->findChildren<QPushButton*>("emergencyCardButton");
+        ASSERT_EQ(buttons.size(), 3);
+        for (QPushButton* button : buttons) {
+            const int word = QFontMetrics(button->font()).horizontalAdvance("Emergency");
+            EXPECT_GE(button->width(), word + 16) << button->width();
+        }
+        // Side by side on one row at Standard text.
+        if (scale == 1.0)
+            EXPECT_EQ(buttons[0]->mapToGlobal(QPoint()).y(), buttons[2]->mapToGlobal(QPoint()).y());
+    }
+}

@@ -1,8 +1,12 @@
 #include "profiles/ui/family_spaces_page.h"
 
+#include <QFontMetrics>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "common/text.h"
@@ -114,8 +118,9 @@ void FamilySpacesPage::show_members(const Json& members, const std::map<QString,
     }
     auto* grid = new QGridLayout;
     grid->setSpacing(7);
-    for (int c = 0; c < 3; ++c)
-        grid->setColumnStretch(c, 1);
+    m_grid = grid;
+    m_spaces.clear();
+    m_columns = 0;
     for (int i = 0; i < MAX_MEMBERS; ++i) {
         auto* card = new QFrame(content);
         card->setObjectName(QStringLiteral("familySpace%1").arg(i + 1));
@@ -193,8 +198,36 @@ void FamilySpacesPage::show_members(const Json& members, const std::map<QString,
             remove_row->addWidget(remove);
             card_column->addLayout(remove_row);
         }
-        grid->addWidget(card, i / 3, i % 3);
+        m_spaces.push_back(card);
     }
     column->addLayout(grid);
     column->addStretch(1);
+    place_spaces();
+}
+
+void FamilySpacesPage::place_spaces()
+{
+    if (!m_grid || m_spaces.empty())
+        return;
+    // A space must hold its longest button word, with the button's and the space's padding.
+    const auto* button = m_content->findChild<QPushButton*>(QStringLiteral("emergencyCardButton"));
+    const int word =
+        button ? QFontMetrics(button->font()).horizontalAdvance(QStringLiteral("Emergency")) : 0;
+    const int needed = 3 * (word + 64) + 2 * m_grid->spacing() + 40;
+    const int columns = width() < needed ? 2 : 3;
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    for (QFrame* space : m_spaces)
+        m_grid->removeWidget(space);
+    for (int c = 0; c < 3; ++c)
+        m_grid->setColumnStretch(c, c < columns ? 1 : 0);
+    for (int i = 0; i < int(m_spaces.size()); ++i)
+        m_grid->addWidget(m_spaces[size_t(i)], i / columns, i % columns);
+}
+
+void FamilySpacesPage::resizeEvent(QResizeEvent* event)
+{
+    WizardPage::resizeEvent(event);
+    place_spaces();
 }

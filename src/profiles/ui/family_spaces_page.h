@@ -3,10 +3,13 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "common/json.h"
 #include "profiles/ui/wizard_page.h"
 
+class QFrame;
+class QGridLayout;
 class QVBoxLayout;
 
 // The household's seven family spaces: a member's space opens their profile, an empty one the
@@ -49,6 +52,9 @@ private:
 
     // A fresh, empty column for what the page shows now; the old one goes once idle.
     QVBoxLayout* fresh_column();
+    // Three spaces to a row where their buttons keep whole words, otherwise two.
+    void place_spaces();
+    void resizeEvent(QResizeEvent* event) override;
 
     Actions m_actions;
     State m_state = State::Empty;
@@ -56,4 +62,7 @@ private:
     int m_count = 0;
     bool m_has_new = false;
     QWidget* m_content = nullptr;
+    QGridLayout* m_grid = nullptr;
+    std::vector<QFrame*> m_spaces;
+    int m_columns = 0;
 };
