@@ -253,8 +253,9 @@ namespace {
 // values, and computing thousands of them is most of the list's work.
 std::string cached_activity_key(const ActivityEntry& entry)
 {
-    static QMutex lock;
-    static std::unordered_map<std::string, std::string> digests;
+    // Never destroyed: a worker may still be reading while the program exits.
+    static auto& lock = *new QMutex;
+    static auto& digests = *new std::unordered_map<std::string, std::string>;
     const char separator = '\x1f';
     std::string identity =
         std::string(entry.source) + separator + std::to_string(entry.record_id) + separator +
@@ -288,8 +289,9 @@ struct AddedAt
 std::string cached_added_at(SQLite::Database& db, const std::string& file, qint64 id,
                             const std::string& listed)
 {
-    static QMutex lock;
-    static std::unordered_map<std::string, AddedAt> known;
+    // Never destroyed: a worker may still be reading while the program exits.
+    static auto& lock = *new QMutex;
+    static auto& known = *new std::unordered_map<std::string, AddedAt>;
     const std::string where = file + '\x1f' + std::to_string(id);
     {
         const QMutexLocker locked(&lock);
