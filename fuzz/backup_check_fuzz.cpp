@@ -140,10 +140,13 @@ struct Setting
                    BackupStore::digest(database).toStdString() + "\"}";
         zip_t* zip =
             zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+        // Stored, not deflated: compressing every input would cost more than the check itself.
+        zip_int64_t member = -1;
         if (!zip ||
-            zip_file_add(zip, "family.db",
-                         zip_source_file(zip, QFile::encodeName(database).constData(), 0, 0),
-                         0) < 0 ||
+            (member = zip_file_add(
+                 zip, "family.db",
+                 zip_source_file(zip, QFile::encodeName(database).constData(), 0, 0), 0)) < 0 ||
+            zip_set_file_compression(zip, zip_uint64_t(member), ZIP_CM_STORE, 0) < 0 ||
             zip_file_add(zip, "manifest.json",
                          zip_source_buffer(zip, manifest.data(), manifest.size(), 0), 0) < 0 ||
             zip_close(zip) != 0)
