@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "appointments/appointment_store.h"
+#include "common/background.h"
 #include "widgets/style.h"
 
 UpcomingSummary::UpcomingSummary(QWidget* parent, std::optional<FamilyStore> family, Today today)
@@ -39,21 +40,29 @@ UpcomingSummary::UpcomingSummary(QWidget* parent, std::optional<FamilyStore> fam
 
 void UpcomingSummary::refresh()
 {
-    std::vector<SummarySection> sections;
-    try {
-        if (!store)
-            throw std::runtime_error("no records");
-        sections =
-            summary_sections(AppointmentStore(*store).records(), store->members(), m_today());
-    } catch (const std::exception&) {
-        sections = {{QStringLiteral("Upcoming information"),
-                     {QStringLiteral("Could not load appointments and refills. Reopen Tillbrook "
-                                     "to try again.")}}};
-    }
-    if (previous == sections)
-        return;
-    draw(sections);
-    previous = std::move(sections);
+    const quint64 generation = ++m_read;
+    run_in_background(
+        this,
+        [store = store, today = m_today()] {
+            if (!store)
+                throw std::runtime_error("no records");
+            return summary_sections(AppointmentStore(*store).records(), store->members(), today);
+        },
+        [this, generation](BackgroundResult<std::vector<SummarySection>> result) {
+            if (generation != m_read)
+                return;
+            m_shown = generation;
+            std::vector<SummarySection> sections =
+                result.value ? std::move(*result.value)
+                             : std::vector<SummarySection>{
+                                   {QStringLiteral("Upcoming information"),
+                                    {QStringLiteral("Could not load appointments and refills. "
+                                                    "Reopen Tillbrook to try again.")}}};
+            if (previous == sections)
+                return;
+            draw(sections);
+            previous = std::move(sections);
+        });
 }
 
 void UpcomingSummary::draw(const std::vector<SummarySection>& sections)

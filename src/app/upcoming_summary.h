@@ -26,8 +26,11 @@ public:
         QWidget* parent, std::optional<FamilyStore> store,
         Today today = [] { return QDate::currentDate(); });
 
-    // Reloads, and redraws when anything changed.
+    // Reloads on a worker, and redraws when anything changed. A later reload overtakes an
+    // earlier one still reading.
     void refresh();
+    // True while a reload is reading.
+    bool loading() const { return m_read != m_shown; }
 
     QTextEdit* text_area() const { return text; }
 
@@ -38,4 +41,6 @@ private:
     std::optional<std::vector<SummarySection>> previous;
     QTextEdit* text;
     Today m_today;
+    quint64 m_read = 0;  // the generation of the latest reload
+    quint64 m_shown = 0; // the generation drawn (or found unchanged)
 };

@@ -166,13 +166,19 @@ std::vector<Medicine> medicines(const Json& members)
         const auto list = member.is_object() ? member.find("medications") : member.end();
         if (!member.is_object() || list == member.end() || !list->is_array())
             continue;
+        // Only who takes it: a copy of the whole profile for each of its medicines would cost
+        // more than everything else here.
+        Json who = Json::object();
+        for (const char* field : {"id", "name"})
+            if (const auto value = member.find(field); value != member.end())
+                who[field] = *value;
         for (size_t position = 0; position < list->size(); ++position) {
             const Json& medication = (*list)[position];
             if (!medication.is_object() || text_field(medication, "name").isEmpty() ||
                 is_inactive_status(text_field(medication, "status")))
                 continue;
             result.push_back(
-                {medicine_key(member, qsizetype(position), medication), member, medication});
+                {medicine_key(member, qsizetype(position), medication), who, medication});
         }
     }
     return result;

@@ -16,7 +16,7 @@
 struct Medicine
 {
     QString key;
-    Json member;
+    Json member; // only the member's id and name
     Json medication;
 };
 

@@ -77,7 +77,9 @@ void RecordFilterModel::set_filter(const QString& filter_key, const QString& fol
     m_filter_key = filter_key;
     m_second_filter_key = second_filter_key;
     m_search = folded_search;
-    invalidateRowsFilter();
+    // One layout change rather than a removal for each run of hidden rows: with thousands of
+    // rows the view's work per run made a keystroke slow.
+    invalidate();
 }
 
 bool RecordFilterModel::filterAcceptsRow(int source_row, const QModelIndex&) const
@@ -233,14 +235,33 @@ void RecordTable::fit_columns()
         const int limit =
             spec.fit == ColumnFit::Whole ? std::numeric_limits<int>::max() : least + least / 2;
         int widest = 0;
-        for (int row = 0; row < m_model->rowCount() && widest < limit; ++row) {
-            const QStringList& cells = m_model->row_at(row).cells;
-            if (column < cells.size())
-                widest = std::max(widest, metrics.horizontalAdvance(cells[column]) + padding);
-        }
+        for (const QString* cell : longest_cells(column))
+            widest = std::max(widest, metrics.horizontalAdvance(*cell) + padding);
         m_fitted[at] = std::max(least, std::min(widest, limit));
     }
     share_width();
+}
+
+std::vector<const QString*> RecordTable::longest_cells(int column) const
+{
+    // Measuring text is slow, and a list may hold thousands of rows: only the cells with the
+    // most characters are measured, which in practice include the widest.
+    constexpr size_t MEASURED = 64;
+    std::vector<const QString*> cells;
+    cells.reserve(static_cast<size_t>(m_model->rowCount()));
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QStringList& row_cells = m_model->row_at(row).cells;
+        if (column < row_cells.size())
+            cells.push_back(&row_cells[column]);
+    }
+    if (cells.size() > MEASURED) {
+        const auto longer = [](const QString* a, const QString* b) {
+            return a->size() > b->size();
+        };
+        std::nth_element(cells.begin(), cells.begin() + MEASURED, cells.end(), longer);
+        cells.resize(MEASURED);
+    }
+    return cells;
 }
 
 void RecordTable::share_width()

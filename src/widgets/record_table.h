@@ -150,6 +150,7 @@ private:
     void apply_text_size();
     // Widths for the current font and rows, then shared out over the table's width.
     void fit_columns();
+    std::vector<const QString*> longest_cells(int column) const;
     void share_width();
     QPoint keyboard_menu_point() const;
 

@@ -242,6 +242,7 @@ TEST_F(TillbrookAppTest, UnfinishedAppointmentOutlivesARestart)
     TillbrookApp& again = start();
     again.open_page(QStringLiteral("Appointments"));
     auto* page = again.current_section();
+    ASSERT_TRUE(eventually([&] { return !page->loading(); }, "the appointments"));
     auto* continue_button = page->findChild<QPushButton*>("continueButton");
     ASSERT_TRUE(continue_button->isEnabled());
     QTest::mouseClick(continue_button, Qt::LeftButton);
@@ -250,6 +251,7 @@ TEST_F(TillbrookAppTest, UnfinishedAppointmentOutlivesARestart)
     EXPECT_EQ(reopened->findChild<QLineEdit*>("reasonField")->text(), QStringLiteral("Physio"));
     ASSERT_TRUE(reopened->save());
     flush_deletions();
+    ASSERT_TRUE(eventually([&] { return !page->loading(); }, "the appointments"));
     EXPECT_FALSE(continue_button->isEnabled());
 
     const Json records = AppointmentStore(FamilyStore()).records();
@@ -283,6 +285,7 @@ TEST_F(TillbrookAppTest, AWeekOfBloodPressureShowsGuidanceAndAChart)
         ASSERT_TRUE(editor()->save());
         flush_deletions();
     }
+    ASSERT_TRUE(eventually([&] { return !page->loading(); }, "the readings"));
     auto* member_filter = page->findChild<QComboBox*>("filterBox");
     auto* type_filter = page->findChild<QComboBox*>("secondFilterBox");
     member_filter->setCurrentIndex(1);

@@ -9,18 +9,21 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "app/appearance.h"
 #include "app/dashboard_page.h"
 #include "app/tillbrook_app.h"
+#include "app/upcoming_summary.h"
 #include "app_window_fixture.h"
 #include "common/text.h"
 #include "profiles/ui/family_wizard.h"
 #include "reminders/ui/reminder_service.h"
 #include "store/preferences_store.h"
 #include "support/test_support.h"
+#include "support/waits.h"
 #include "support/widget_test_support.h"
 #include "widgets/clipboard_support.h"
 #include "widgets/confirm_dialog.h"
@@ -232,11 +235,24 @@ TEST_F(TillbrookAppTest, OpeningAndLeavingSectionsLeavesNothingBehind)
         app.close_section();
         flush_deletions();
     };
+    // The dashboard reads its upcoming card again on each return; what a read uses goes once
+    // it has answered.
+    auto* upcoming = app.findChild<UpcomingSummary*>();
+    ASSERT_NE(upcoming, nullptr);
+    const auto settled = [&] {
+        const bool answered = QThreadPool::globalInstance()->waitForDone(5000) &&
+                              eventually([&] { return !upcoming->loading(); }, "the card");
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return answered;
+    };
     cycle();
+    ASSERT_TRUE(settled());
     const auto widgets = QApplication::allWidgets().size();
     const auto children = app.findChildren<QObject*>().size();
     for (int i = 0; i < 100; ++i)
         cycle();
+    ASSERT_TRUE(settled());
     EXPECT_EQ(QApplication::allWidgets().size(), widgets);
     EXPECT_EQ(app.findChildren<QObject*>().size(), children);
 }

@@ -44,6 +44,7 @@ protected:
 TEST_F(AppointmentsPageTest, NoMembersNoEditor)
 {
     AppointmentsPage& p = open();
+    ASSERT_TRUE(loaded());
     MessageBoxScript boxes;
     QTest::mouseClick(p.controls()->add_button(), Qt::LeftButton);
     ASSERT_EQ(boxes.shown.size(), 1u);
@@ -62,6 +63,7 @@ TEST_F(AppointmentsPageTest, RowsFilterAndSearchOverStoredValues)
     add(ben, "2026-03-01", "", "Eye test", "Cancelled");
     add(ben, "2026-02-01", "08:05", "Flu shot");
     AppointmentsPage& p = open();
+    ASSERT_TRUE(loaded());
     ASSERT_EQ(p.table()->shown_count(), 3);
     EXPECT_EQ(QStringList({cell(0, 0), cell(0, 1), cell(0, 2), cell(0, 3)}),
               QStringList({"2026-02-01", "08:05 AM", "Ben", "Flu shot"}));
@@ -90,6 +92,7 @@ TEST_F(AppointmentsPageTest, AHiddenSelectionClearsTheDetails)
     const qint64 ada = family->save({{"name", "Ada"}});
     const qint64 id = add(ada, "2026-03-01", "14:30", "Dentist");
     AppointmentsPage& p = open();
+    ASSERT_TRUE(loaded());
     p.table()->select_key(QString::number(id));
     EXPECT_EQ(p.details()->text(),
               QStringLiteral("Family member:\nAda\n\nDate:\n2026-03-01\n\nTime:\n02:30 PM\n\n"
@@ -107,6 +110,7 @@ TEST_F(AppointmentsPageTest, EnterEditsTheSelectionAndTheTimeComesBackAsStored)
     const qint64 ada = family->save({{"name", "Ada"}, {"doctor_name", "Dr. Hale"}});
     const qint64 id = add(ada, "2026-03-01", "08:05", "Dentist");
     AppointmentsPage& p = open();
+    ASSERT_TRUE(loaded());
     p.table()->select_key(QString::number(id));
     p.table()->setFocus();
     QTest::keyClick(p.table(), Qt::Key_Return);
@@ -130,6 +134,7 @@ TEST_F(AppointmentsPageTest, AnUnfinishedNewAppointmentComesBack)
 {
     family->save({{"name", "Ada"}});
     AppointmentsPage& p = open();
+    ASSERT_TRUE(loaded());
     EXPECT_FALSE(p.controls()->continue_button()->isEnabled());
     QTest::mouseClick(p.controls()->add_button(), Qt::LeftButton);
     ASSERT_NE(editor(), nullptr);
@@ -140,6 +145,7 @@ TEST_F(AppointmentsPageTest, AnUnfinishedNewAppointmentComesBack)
     flush_deletions();
     EXPECT_EQ(editor(), nullptr);
     EXPECT_EQ(store->drafts()["new"]["reason"], "Physio");
+    ASSERT_TRUE(loaded());
     EXPECT_TRUE(p.controls()->continue_button()->isEnabled());
 
     QTest::mouseClick(p.controls()->add_button(), Qt::LeftButton);
@@ -173,6 +179,7 @@ TEST_F(AppointmentsPageTest, AnEntryWhoseAppointmentIsGoneIsContinuedAsANewOne)
                                               {"status", "Scheduled"}});
     store->save_draft(QStringLiteral("new"), {{"reason", "Kept"}});
     AppointmentsPage& p = open();
+    ASSERT_TRUE(loaded());
     ASSERT_TRUE(p.controls()->continue_button()->isEnabled());
     ASSERT_EQ(QString::fromStdString(store->drafts().begin().key()), QStringLiteral("999"));
 
@@ -195,6 +202,7 @@ TEST_F(AppointmentsPageTest, TheDatePickerWritesTheDateAndHandsTheWindowBack)
 {
     family->save({{"name", "Ada"}});
     AppointmentsPage& p = open();
+    ASSERT_TRUE(loaded());
     QTest::mouseClick(p.controls()->add_button(), Qt::LeftButton);
     ASSERT_NE(editor(), nullptr);
     QTest::mouseClick(editor()->findChild<QPushButton*>("datePickerButton"), Qt::LeftButton);
@@ -215,6 +223,7 @@ TEST_F(AppointmentsPageTest, TabGoesThroughTheControlsThenTheListThenTheDetails)
 {
     family->save({{"name", "Ada"}});
     AppointmentsPage& p = open();
+    ASSERT_TRUE(loaded());
     QStringList chain;
     QWidget* widget = &p;
     do {

@@ -24,6 +24,7 @@
 #include "support/accessibility_check.h"
 #include "support/sample_household.h"
 #include "support/test_support.h"
+#include "support/waits.h"
 #include "widgets/choice_combobox.h"
 #include "widgets/message_boxes.h"
 
@@ -40,7 +41,14 @@ protected:
         save_sample_medications(*family, members, 2, QDate(2026, 3, 1));
     }
 
+    // The page, with its medicines and counts read.
     SettingsPage& open(ReminderService* reminders = nullptr, bool at_weather = false)
+    {
+        SettingsPage& opened = open_unread(reminders, at_weather);
+        EXPECT_TRUE(eventually([this] { return !page->loading(); }, "the medicines and counts"));
+        return opened;
+    }
+    SettingsPage& open_unread(ReminderService* reminders = nullptr, bool at_weather = false)
     {
         page = std::make_unique<SettingsPage>(*family, reminders, nullptr, at_weather);
         page->set_login_start([this](bool enabled) {
@@ -114,6 +122,28 @@ TEST_F(SettingsPageTest, ShowsEveryPanelWithNamedControls)
     EXPECT_EQ(tiles[0]->objectName(), QStringLiteral("count:Family Members"));
     EXPECT_EQ(tiles[0]->findChild<QLabel*>(QStringLiteral("countNumber"))->text(),
               QStringLiteral("7"));
+}
+
+TEST_F(SettingsPageTest, ShowsAtOnceAndFillsInTheMedicinesAndCountsWhenRead)
+{
+    SettingsPage& settings = open_unread();
+    EXPECT_TRUE(settings.loading());
+    EXPECT_NE(settings.findChild<QLabel*>(QStringLiteral("medicinesLoading")), nullptr);
+    EXPECT_NE(settings.findChild<QLabel*>(QStringLiteral("countsWaiting")), nullptr);
+    EXPECT_TRUE(time_entries().empty());
+    ASSERT_TRUE(eventually([&] { return !settings.loading(); }, "the medicines and counts"));
+    EXPECT_EQ(settings.findChild<QLabel*>(QStringLiteral("medicinesLoading")), nullptr);
+    EXPECT_EQ(settings.findChild<QLabel*>(QStringLiteral("countsWaiting")), nullptr);
+    EXPECT_FALSE(time_entries().empty());
+
+    // Records that cannot be counted are said so; the rest of the page works.
+    family->connect().exec("DROP TABLE vital_readings");
+    SettingsPage& again = open();
+    auto* error = again.findChild<QLabel*>(QStringLiteral("countsError"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->text().startsWith(QStringLiteral("The records could not be counted: ")));
+    EXPECT_FALSE(time_entries().empty());
+    EXPECT_TRUE(again.save());
 }
 
 TEST_F(SettingsPageTest, DoseTimesAreCheckedSplitAndStored)

@@ -55,6 +55,7 @@ TEST_F(VitalsPageTest, ANewReadingStartsTodayWithNoMemberAndTheUnitFollowsTheTyp
 {
     family->save({{"name", "Ada"}});
     VitalsPage& p = open();
+    ASSERT_TRUE(loaded());
     QTest::mouseClick(p.controls()->add_button(), Qt::LeftButton);
     ASSERT_NE(editor(), nullptr);
     AutosaveEditor* first = editor();
@@ -92,6 +93,7 @@ TEST_F(VitalsPageTest, ANewReadingStartsTodayWithNoMemberAndTheUnitFollowsTheTyp
     EXPECT_NE(editor(), nullptr);
     EXPECT_TRUE(editor()->close());
     flush_deletions();
+    ASSERT_TRUE(loaded());
     EXPECT_EQ(editor(), nullptr);
     EXPECT_EQ(store->drafts()["new"]["type"], "Peak flow");
 }
@@ -101,6 +103,7 @@ TEST_F(VitalsPageTest, ASavedReadingOfItsOwnTypeKeepsItsUnitWhenOpened)
     const qint64 ada = family->save({{"name", "Ada"}});
     const qint64 id = add(ada, "2026-01-02", "Peak flow", "420", "L/min");
     VitalsPage& p = open();
+    ASSERT_TRUE(loaded());
     p.table()->select_key(QString::number(id));
     QTest::keyClick(p.table(), Qt::Key_Return);
     ASSERT_NE(editor(), nullptr);
@@ -108,6 +111,7 @@ TEST_F(VitalsPageTest, ASavedReadingOfItsOwnTypeKeepsItsUnitWhenOpened)
     EXPECT_EQ(in_editor<QComboBox>("memberBox")->currentText(), QStringLiteral("Ada"));
     EXPECT_TRUE(editor()->close());
     flush_deletions();
+    ASSERT_TRUE(loaded());
     EXPECT_TRUE(store->drafts().empty()) << "an untouched reading leaves no unfinished entry";
     EXPECT_FALSE(p.controls()->continue_button()->isEnabled());
 }
@@ -122,6 +126,7 @@ TEST_F(VitalsPageTest, FiltersCountAndTheChartFollowOneMemberAndOneType)
     add(ben, "2026-01-04", "Blood Sugar", "6.0", "mmol/L", "Fasting / before meal");
     add(ben, "2026-01-05", "Mood", "calm", "");
     VitalsPage& p = open();
+    ASSERT_TRUE(loaded());
     EXPECT_EQ(count_line(), QStringLiteral("5 readings shown"));
     EXPECT_EQ(p.controls()->filter_box(1)->itemText(8), QStringLiteral("Mood"));
 
@@ -158,6 +163,7 @@ TEST_F(VitalsPageTest, FiltersCountAndTheChartFollowOneMemberAndOneType)
     // A refresh keeps the chosen type while it is still offered.
     p.controls()->choose_filter(p.controls()->filter_box(1)->findText("Mood"), 1);
     p.refresh();
+    ASSERT_TRUE(loaded());
     EXPECT_EQ(p.controls()->filter_key(1), QStringLiteral("Mood"));
 }
 
@@ -167,6 +173,7 @@ TEST_F(VitalsPageTest, DetailsShowTheGuidanceInItsLook)
     const qint64 pulse = add(ada, "2026-01-03", "Heart Rate", "64", "bpm", "At rest");
     const qint64 weight = add(ada, "2026-01-02", "Weight", "70", "kg");
     VitalsPage& p = open();
+    ASSERT_TRUE(loaded());
     EXPECT_EQ(p.details()->text(), QStringLiteral("Choose a reading from the list."));
     EXPECT_FALSE(p.details()->button(0)->isEnabled());
     EXPECT_FALSE(p.details()->button(1)->isEnabled());
@@ -192,6 +199,7 @@ TEST_F(VitalsPageTest, DeletingAsksFirst)
     const qint64 ada = family->save({{"name", "Ada"}});
     const qint64 id = add(ada, "2026-01-03", "Heart Rate", "64", "bpm");
     VitalsPage& p = open();
+    ASSERT_TRUE(loaded());
     p.table()->select_key(QString::number(id));
     {
         MessageBoxScript boxes({false});
@@ -205,6 +213,7 @@ TEST_F(VitalsPageTest, DeletingAsksFirst)
     MessageBoxScript boxes({true});
     QTest::mouseClick(p.details()->button(1), Qt::LeftButton);
     EXPECT_TRUE(store->records().empty());
+    ASSERT_TRUE(loaded());
     EXPECT_EQ(p.table()->shown_count(), 0);
     EXPECT_EQ(p.details()->text(), QStringLiteral("Choose a reading from the list."));
 }
@@ -214,6 +223,7 @@ TEST_F(VitalsPageTest, ASavedReadingIsSelectedOnlyWhenTheFiltersShowIt)
     family->save({{"name", "Ada"}});
     family->save({{"name", "Ben"}});
     VitalsPage& p = open();
+    ASSERT_TRUE(loaded());
     auto enter = [&](int member_position, const char* type, const char* value, const char* unit) {
         QTest::mouseClick(p.controls()->add_button(), Qt::LeftButton);
         auto* member = in_editor<QComboBox>("memberBox");
@@ -224,6 +234,7 @@ TEST_F(VitalsPageTest, ASavedReadingIsSelectedOnlyWhenTheFiltersShowIt)
         QTest::keyClicks(in_editor<QLineEdit>("readingField"), QString::fromUtf8(value));
         EXPECT_TRUE(editor()->save());
         flush_deletions();
+        ASSERT_TRUE(loaded());
     };
     enter(0, "Heart Rate", "64", "bpm");
     ASSERT_EQ(p.table()->shown_count(), 1);
@@ -240,6 +251,7 @@ TEST_F(VitalsPageTest, NoMembersAndUnreadableReadingsAreSaidSo)
 {
     {
         VitalsPage& p = open();
+        ASSERT_TRUE(loaded());
         MessageBoxScript boxes;
         QTest::mouseClick(p.controls()->add_button(), Qt::LeftButton);
         ASSERT_EQ(boxes.shown.size(), 1u);
@@ -250,10 +262,12 @@ TEST_F(VitalsPageTest, NoMembersAndUnreadableReadingsAreSaidSo)
     const qint64 ada = family->save({{"name", "Ada"}});
     add(ada, "2026-01-03", "Heart Rate", "64", "bpm");
     VitalsPage& p = open();
+    ASSERT_TRUE(loaded());
     ASSERT_EQ(p.table()->shown_count(), 1);
     family->connect().exec("INSERT INTO vital_drafts (draft_key, fields) VALUES ('x', '{bad')");
     MessageBoxScript boxes;
     p.refresh();
+    ASSERT_TRUE(loaded());
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Cannot load readings"));
     EXPECT_EQ(p.table()->shown_count(), 1) << "what was shown stays";
@@ -268,12 +282,14 @@ TEST_F(VitalsPageTest, AnEntryWhoseReadingIsGoneIsContinuedAsANewOne)
                                              {"reading", "66"},
                                              {"unit", "bpm"}});
     VitalsPage& p = open();
+    ASSERT_TRUE(loaded());
     ASSERT_TRUE(p.controls()->continue_button()->isEnabled());
     QTest::mouseClick(p.controls()->continue_button(), Qt::LeftButton);
     ASSERT_NE(editor(), nullptr);
     EXPECT_EQ(in_editor<QLineEdit>("readingField")->text(), QStringLiteral("66"));
     ASSERT_TRUE(editor()->save());
     flush_deletions();
+    ASSERT_TRUE(loaded());
     EXPECT_EQ(store->records().size(), 1u);
     EXPECT_TRUE(store->drafts().empty());
     EXPECT_FALSE(p.controls()->continue_button()->isEnabled());
@@ -285,6 +301,7 @@ TEST_F(VitalsPageTest, PointingAtTheChartShowsTheNearestReading)
     add(ada, "2026-01-01", "Blood Pressure", "121/79", "mmHg");
     add(ada, "2026-01-08", "Blood Pressure", "135/88", "mmHg");
     VitalsPage& p = open();
+    ASSERT_TRUE(loaded());
     p.controls()->choose_filter(1, 0);
     p.controls()->choose_filter(p.controls()->filter_box(1)->findText("Blood Pressure"), 1);
     ASSERT_TRUE(p.trend_chart()->has_trend());
@@ -338,6 +355,7 @@ TEST_F(VitalsPageTest, TheChartMarksEachDayAtMidnightAndGivesThePlotRoom)
     const qint64 ada = family->save({{"name", "Ada"}, {"age_group", "Adult"}});
     save_week_of_pressure(*store, ada);
     VitalsPage& p = open();
+    ASSERT_TRUE(loaded());
     p.resize(1366, 768);
     p.controls()->choose_filter(1, 0);
     p.controls()->choose_filter(p.controls()->filter_box(1)->findText("Blood Pressure"), 1);
@@ -370,6 +388,7 @@ TEST_F(VitalsPageTest, TheChartIsReadAloudAndWalkedByKeyboard)
     const qint64 ada = family->save({{"name", "Ada"}, {"age_group", "Adult"}});
     save_week_of_pressure(*store, ada);
     VitalsPage& p = open();
+    ASSERT_TRUE(loaded());
     p.controls()->choose_filter(1, 0);
     p.controls()->choose_filter(p.controls()->filter_box(1)->findText("Blood Pressure"), 1);
     QWidget* view = p.trend_chart()->view();

@@ -76,25 +76,34 @@ void AppointmentsPage::refresh()
 {
     if (!m_store)
         return;
-    boxes::report_errors(this, QStringLiteral("Cannot load appointments"), [&] {
-        Json records = m_store->records();
-        Json drafts = m_store->drafts();
+    struct Loaded
+    {
+        Json records;
+        Json drafts;
         std::vector<RecordRow> rows;
-        rows.reserve(records.size());
-        for (const Json& record : records) {
-            const QString id = text_field(record, "id");
-            const QString time = text_field(record, "time");
-            rows.push_back({id,
-                            {text_field(record, "date"),
-                             time.isEmpty() ? QStringLiteral("Not set") : shown_time(time),
-                             text_field(record, "member_name"), text_field(record, "reason")},
-                            text_field(record, "member_id"),
-                            appointment_search_text(record)});
-        }
-        m_entries.assign(std::move(records), std::move(drafts));
-        controls()->continue_button()->setEnabled(!m_entries.drafts().empty());
-        show_rows(std::move(rows));
-    });
+    };
+    load_in_background(
+        QStringLiteral("Cannot load appointments"),
+        [store = *m_store] {
+            Loaded loaded{store.records(), store.drafts(), {}};
+            loaded.rows.reserve(loaded.records.size());
+            for (const Json& record : loaded.records) {
+                const QString time = text_field(record, "time");
+                loaded.rows.push_back(
+                    {text_field(record, "id"),
+                     {text_field(record, "date"),
+                      time.isEmpty() ? QStringLiteral("Not set") : shown_time(time),
+                      text_field(record, "member_name"), text_field(record, "reason")},
+                     text_field(record, "member_id"),
+                     appointment_search_text(record)});
+            }
+            return loaded;
+        },
+        [this](Loaded loaded) {
+            m_entries.assign(std::move(loaded.records), std::move(loaded.drafts));
+            controls()->continue_button()->setEnabled(!m_entries.drafts().empty());
+            show_rows(std::move(loaded.rows));
+        });
 }
 
 QString AppointmentsPage::details_for(const QString& key) const

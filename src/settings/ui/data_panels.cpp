@@ -54,33 +54,44 @@ void DataPanel::check_integrity()
         });
 }
 
-SummaryPanel::SummaryPanel(const PreferencesStore& store, QWidget* parent)
+SummaryPanel::SummaryPanel(QWidget* parent)
     : SettingsPanel(QStringLiteral("Saved Data Summary"),
                     QStringLiteral("Counts of saved records. Unfinished entries are not included."),
                     "summaryPanel", parent)
 {
+    // The counts are read on a worker.
+    m_waiting =
+        text_label(QStringLiteral("Counting your records…"), this, 11, false, "countsWaiting");
+    column()->addWidget(m_waiting);
+}
+
+void SummaryPanel::show_counts(const RecordCounts& counts)
+{
+    delete m_waiting;
+    m_waiting = nullptr;
     auto* grid = new QGridLayout;
     grid->setSpacing(12);
     for (int c = 0; c < 3; ++c)
         grid->setColumnStretch(c, 1);
-    try {
-        int index = 0;
-        for (const auto& [label, count] : store.counts()) {
-            auto* tile = new QFrame(this);
-            tile->setObjectName(QStringLiteral("count:") + label);
-            style::set_role(tile, style::role::GREY_BOX);
-            auto* inner = new QVBoxLayout(tile);
-            inner->setContentsMargins(14, 10, 14, 10);
-            inner->addWidget(text_label(QString::number(count), tile, 18, true, "countNumber"));
-            inner->addWidget(text_label(label, tile, 12, false, "countLabel"));
-            grid->addWidget(tile, index / 3, index % 3);
-            ++index;
-        }
-        column()->addLayout(grid);
-    } catch (const std::exception& e) {
-        delete grid;
-        column()->addWidget(
-            text_label(QStringLiteral("The records could not be counted: ") + qs(e.what()), this,
-                       11, false, "countsError"));
+    int index = 0;
+    for (const auto& [label, count] : counts) {
+        auto* tile = new QFrame(this);
+        tile->setObjectName(QStringLiteral("count:") + label);
+        style::set_role(tile, style::role::GREY_BOX);
+        auto* inner = new QVBoxLayout(tile);
+        inner->setContentsMargins(14, 10, 14, 10);
+        inner->addWidget(text_label(QString::number(count), tile, 18, true, "countNumber"));
+        inner->addWidget(text_label(label, tile, 12, false, "countLabel"));
+        grid->addWidget(tile, index / 3, index % 3);
+        ++index;
     }
+    column()->addLayout(grid);
+}
+
+void SummaryPanel::show_error(const QString& error)
+{
+    delete m_waiting;
+    m_waiting = nullptr;
+    column()->addWidget(text_label(QStringLiteral("The records could not be counted: ") + error,
+                                   this, 11, false, "countsError"));
 }

@@ -18,8 +18,7 @@ using settings_ui::list_of;
 using settings_ui::note;
 using settings_ui::text_label;
 
-RemindersPanel::RemindersPanel(const Json& loaded, const std::vector<Medicine>& shown,
-                               QWidget* parent)
+RemindersPanel::RemindersPanel(const Json& loaded, QWidget* parent)
     : SettingsPanel(
           QStringLiteral("Reminder Pop-ups"),
           QStringLiteral("Tillbrook must be open or running in the system tray. Reminders stop "
@@ -78,32 +77,53 @@ RemindersPanel::RemindersPanel(const Json& loaded, const std::vector<Medicine>& 
                             "scheduled dose reminders."),
              doses, 620));
 
-    for (const Medicine& medicine : shown) {
-        const QString title = text_field(medicine.member, "name") + QStringLiteral(" — ") +
-                              text_field(medicine.medication, "name") + u' ' +
-                              text_field(medicine.medication, "dose");
-        auto* entry =
-            new QLineEdit(join_medication_times(saved_times(loaded, medicine.key)), doses);
-        entry->setObjectName(QStringLiteral("times:") + medicine.key);
-        entry->setFont(style::font(11));
-        entry->setFixedWidth(form::chars_wide(entry, 32));
-        auto* label = text_label(title.trimmed(), doses, 11, true);
-        style::wrap_label(label, 600);
-        label->setBuddy(entry);
-        entry->setAccessibleName(QStringLiteral("Dose times for ") + title.trimmed());
-        dose_layout->addWidget(label);
-        dose_layout->addWidget(entry);
-        m_time_entries.emplace_back(medicine.key, entry);
-    }
+    // The medicines are read on a worker; their rows go here when they come.
+    m_dose_rows = new QVBoxLayout;
+    m_dose_rows->setContentsMargins(0, 0, 0, 0);
+    m_dose_rows->setSpacing(8);
+    m_loading_note = note(QStringLiteral("Loading your medicines…"), doses, 620);
+    m_loading_note->setObjectName(QStringLiteral("medicinesLoading"));
+    m_dose_rows->addWidget(m_loading_note);
+    dose_layout->addLayout(m_dose_rows);
     dose_layout->addWidget(note(QStringLiteral("Use 24-hour times, for example 08:00, 20:00. "
                                                "Leave blank for no dose reminders.\nIf medicine "
                                                "details change, review and re-enter its reminder "
                                                "times."),
                                 doses, 620));
+    m_doses = doses;
 
     watch_changes();
-    for (auto& [key, entry] : m_time_entries)
+}
+
+void RemindersPanel::show_medicines(const std::vector<Medicine>& shown, const Json& loaded)
+{
+    delete m_loading_note;
+    m_loading_note = nullptr;
+    // Entries made now would come last in the Tab order; they go after the box's own controls.
+    QWidget* previous = m_doses;
+    for (QWidget* next = m_doses->nextInFocusChain(); m_doses->isAncestorOf(next);
+         next = next->nextInFocusChain())
+        previous = next;
+    for (const Medicine& medicine : shown) {
+        const QString title = text_field(medicine.member, "name") + QStringLiteral(" — ") +
+                              text_field(medicine.medication, "name") + u' ' +
+                              text_field(medicine.medication, "dose");
+        auto* entry =
+            new QLineEdit(join_medication_times(saved_times(loaded, medicine.key)), m_doses);
+        entry->setObjectName(QStringLiteral("times:") + medicine.key);
+        entry->setFont(style::font(11));
+        entry->setFixedWidth(form::chars_wide(entry, 32));
+        auto* label = text_label(title.trimmed(), m_doses, 11, true);
+        style::wrap_label(label, 600);
+        label->setBuddy(entry);
+        entry->setAccessibleName(QStringLiteral("Dose times for ") + title.trimmed());
+        m_dose_rows->addWidget(label);
+        m_dose_rows->addWidget(entry);
+        m_time_entries.emplace_back(medicine.key, entry);
+        setTabOrder(previous, entry);
+        previous = entry;
         connect(entry, &QLineEdit::textChanged, this, &SettingsPanel::changed);
+    }
 }
 
 void RemindersPanel::write(Json& values) const

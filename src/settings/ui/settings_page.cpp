@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/background.h"
 #include "common/text.h"
 #include "medications/medication_refills.h"
 #include "reminders/due_reminders.h"
@@ -35,6 +36,9 @@ const QStringList TEST_MESSAGE{QStringLiteral("This is a test reminder."),
                                QStringLiteral("Tillbrook reminder pop-ups are working."),
                                QStringLiteral("Your saved reminders and medication records have "
                                               "not been changed.")};
+
+const QString OUT_OF_DATE = QStringLiteral(
+    "Some saved settings were out of date and have been reset to their usual choices.");
 
 } // namespace
 
@@ -69,20 +73,13 @@ template <typename Panel> Panel* SettingsPage::add(Panel* panel)
 
 void SettingsPage::build()
 {
-    // The medicines whose dose times can be entered: in use and not taken only when needed.
-    std::vector<Medicine> shown;
-    try {
-        for (Medicine& medicine : medicines(m_family)) {
-            if (!is_as_needed(medicine.medication))
-                shown.push_back(std::move(medicine));
-        }
-    } catch (const std::exception&) {
-        // Unreadable member lists: no entries; the data check names the problem.
-    }
-    QSet<QString> shown_keys;
-    for (const Medicine& medicine : shown)
-        shown_keys.insert(medicine.key);
-    m_mended = mend_preferences(m_loaded, shown_keys);
+    // Nothing of the saved times is dropped before the medicines are known (read below).
+    QSet<QString> saved_keys;
+    if (const auto times = m_loaded.find("medication_times");
+        times != m_loaded.end() && times->is_object())
+        for (auto it = times->begin(); it != times->end(); ++it)
+            saved_keys.insert(qs(it.key()));
+    m_mended = mend_preferences(m_loaded, saved_keys);
 
     m_saver = new DebouncedSaver([this] { return save(); }, this, AUTOSAVE_MS);
 
@@ -122,10 +119,10 @@ void SettingsPage::build()
     add(new AppearancePanel(m_loaded, m_content));
     m_weather = add(new WeatherPanel(m_loaded, m_content));
     add(new StartupPanel(m_loaded, m_content));
-    connect(add(new RemindersPanel(m_loaded, shown, m_content)), &RemindersPanel::test_requested,
-            this, &SettingsPage::test_reminder);
+    m_reminders_panel = add(new RemindersPanel(m_loaded, m_content));
+    connect(m_reminders_panel, &RemindersPanel::test_requested, this, &SettingsPage::test_reminder);
     m_data = add(new DataPanel(m_store, m_family.path(), m_content));
-    add(new SummaryPanel(m_store, m_content));
+    m_summary = add(new SummaryPanel(m_content));
     m_panel_column->addStretch(1);
 
     auto* footer = new QFrame(this);
@@ -133,11 +130,9 @@ void SettingsPage::build()
     style::set_role(footer, style::role::PAGE);
     auto* footer_row = new QHBoxLayout(footer);
     footer_row->setContentsMargins(24, 10, 24, 12);
-    m_status = settings_ui::text_label(
-        m_mended ? QStringLiteral("Some saved settings were out of date and have been reset to "
-                                  "their usual choices.")
-                 : QStringLiteral("Changes save automatically."),
-        footer, 11, false, "settingsStatus");
+    m_status = settings_ui::text_label(m_mended ? OUT_OF_DATE
+                                                : QStringLiteral("Changes save automatically."),
+                                       footer, 11, false, "settingsStatus");
     accessibility::status_line(m_status, QStringLiteral("Settings status"));
     footer_row->addWidget(m_status, 1);
     auto* close = new QPushButton(QStringLiteral("Save && Close"), footer);
@@ -146,6 +141,54 @@ void SettingsPage::build()
     connect(close, &QPushButton::clicked, this, &SettingsPage::save_close);
     footer_row->addWidget(close, 0, Qt::AlignRight | Qt::AlignVCenter);
     column->addWidget(footer);
+    read_records();
+}
+
+void SettingsPage::read_records()
+{
+    struct Read
+    {
+        std::vector<Medicine> shown;
+        std::optional<RecordCounts> counts;
+        QString counts_error;
+    };
+    m_reading = true;
+    run_in_background(
+        this,
+        [family = m_family, store = m_store] {
+            Read read;
+            // The medicines whose dose times can be entered: in use and not taken only when
+            // needed.
+            try {
+                for (Medicine& medicine : medicines(family))
+                    if (!is_as_needed(medicine.medication))
+                        read.shown.push_back(std::move(medicine));
+            } catch (const std::exception&) {
+                // Unreadable member lists: no entries; the data check names the problem.
+            }
+            try {
+                read.counts = store.counts();
+            } catch (const std::exception& e) {
+                read.counts_error = qs(e.what());
+            }
+            return read;
+        },
+        [this](BackgroundResult<Read> result) {
+            m_reading = false;
+            Read read = result.value ? std::move(*result.value) : Read{{}, {}, result.error};
+            QSet<QString> shown_keys;
+            for (const Medicine& medicine : read.shown)
+                shown_keys.insert(medicine.key);
+            if (mend_preferences(m_loaded, shown_keys) && !m_mended) {
+                m_mended = true;
+                accessibility::announce(m_status, OUT_OF_DATE);
+            }
+            m_reminders_panel->show_medicines(read.shown, m_loaded);
+            if (read.counts)
+                m_summary->show_counts(*read.counts);
+            else
+                m_summary->show_error(read.counts_error);
+        });
 }
 
 WeatherLocationPicker* SettingsPage::weather_picker() const

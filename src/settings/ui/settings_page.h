@@ -15,6 +15,8 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class ReminderService;
+class RemindersPanel;
+class SummaryPanel;
 class SettingsPanel;
 class WeatherLocationPicker;
 class WeatherPanel;
@@ -52,11 +54,14 @@ public:
     bool can_close() override;
     bool can_leave_program() override;
     bool store_unfinished() override;
+    bool loading() const override { return m_reading; }
 
     static constexpr int AUTOSAVE_MS = 500;
 
 private:
     void build();
+    // Reads the medicines and the counts on a worker, and shows them when they come.
+    void read_records();
     // Adds a panel under the others; its changes start the saver.
     template <typename Panel> Panel* add(Panel* panel);
     void changed();
@@ -78,6 +83,9 @@ private:
     QWidget* m_content = nullptr;
     QVBoxLayout* m_panel_column = nullptr;
     WeatherPanel* m_weather = nullptr;
+    RemindersPanel* m_reminders_panel = nullptr;
+    SummaryPanel* m_summary = nullptr;
+    bool m_reading = false;
     DataPanel* m_data = nullptr;
     QLabel* m_status = nullptr;
 };

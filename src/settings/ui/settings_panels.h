@@ -57,8 +57,10 @@ class RemindersPanel : public SettingsPanel
 {
     Q_OBJECT
 public:
-    RemindersPanel(const Json& loaded, const std::vector<Medicine>& shown, QWidget* parent);
+    RemindersPanel(const Json& loaded, QWidget* parent);
 
+    // Adds a dose-times entry for each of these medicines (once, when they have been read).
+    void show_medicines(const std::vector<Medicine>& shown, const Json& loaded);
     void write(Json& values) const override;
 
 Q_SIGNALS:
@@ -68,6 +70,9 @@ Q_SIGNALS:
 private:
     // One entry per shown medicine, by medicine key.
     std::vector<std::pair<QString, QLineEdit*>> m_time_entries;
+    QFrame* m_doses = nullptr;
+    QVBoxLayout* m_dose_rows = nullptr;
+    QLabel* m_loading_note = nullptr;
 };
 
 // Where the data lives and a check of it, run on a worker.
@@ -91,5 +96,12 @@ class SummaryPanel : public SettingsPanel
 {
     Q_OBJECT
 public:
-    SummaryPanel(const PreferencesStore& store, QWidget* parent);
+    SummaryPanel(QWidget* parent);
+
+    // The counts, once they have been read; or why they could not be.
+    void show_counts(const RecordCounts& counts);
+    void show_error(const QString& error);
+
+private:
+    QLabel* m_waiting;
 };

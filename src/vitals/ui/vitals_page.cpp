@@ -95,30 +95,39 @@ void VitalsPage::refresh()
 {
     if (!m_store)
         return;
-    boxes::report_errors(this, QStringLiteral("Cannot load readings"), [&] {
-        Json records = m_store->records();
-        Json drafts = m_store->drafts();
+    struct Loaded
+    {
+        Json records;
+        Json drafts;
         std::vector<RecordRow> rows;
-        rows.reserve(records.size());
-        for (const Json& record : records) {
-            const QString id = text_field(record, "id");
-            rows.push_back({id,
-                            {text_field(record, "date"), text_field(record, "member_name"),
-                             text_field(record, "type"), reading_text(record)},
-                            text_field(record, "member_id"),
-                            vital_search_text(record),
-                            text_field(record, "type")});
-        }
-        QStringList types = type_choices(records);
-        QStringList keys = types;
-        types.prepend(QStringLiteral("All Types"));
-        keys.prepend(QString());
-        m_entries.assign(std::move(records), std::move(drafts));
-        controls()->set_filter_choices(types, keys, 1);
-        controls()->continue_button()->setEnabled(!m_entries.drafts().empty());
-        show_rows(std::move(rows), std::exchange(m_saved_key, QString()));
-        show_chart();
-    });
+        QStringList types;
+    };
+    load_in_background(
+        QStringLiteral("Cannot load readings"),
+        [store = *m_store] {
+            Loaded loaded{store.records(), store.drafts(), {}, {}};
+            loaded.rows.reserve(loaded.records.size());
+            for (const Json& record : loaded.records)
+                loaded.rows.push_back(
+                    {text_field(record, "id"),
+                     {text_field(record, "date"), text_field(record, "member_name"),
+                      text_field(record, "type"), reading_text(record)},
+                     text_field(record, "member_id"),
+                     vital_search_text(record),
+                     text_field(record, "type")});
+            loaded.types = type_choices(loaded.records);
+            return loaded;
+        },
+        [this](Loaded loaded) {
+            QStringList keys = loaded.types;
+            loaded.types.prepend(QStringLiteral("All Types"));
+            keys.prepend(QString());
+            m_entries.assign(std::move(loaded.records), std::move(loaded.drafts));
+            controls()->set_filter_choices(loaded.types, keys, 1);
+            controls()->continue_button()->setEnabled(!m_entries.drafts().empty());
+            show_rows(std::move(loaded.rows), std::exchange(m_saved_key, QString()));
+            show_chart();
+        });
 }
 
 Json VitalsPage::member_of(const QString& member_id) const
