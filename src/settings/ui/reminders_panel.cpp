@@ -99,30 +99,39 @@ void RemindersPanel::show_medicines(const std::vector<Medicine>& shown, const Js
 {
     delete m_loading_note;
     m_loading_note = nullptr;
-    // Entries made now would come last in the Tab order; they go after the box's own controls.
-    QWidget* previous = m_doses;
-    for (QWidget* next = m_doses->nextInFocusChain(); m_doses->isAncestorOf(next);
-         next = next->nextInFocusChain())
-        previous = next;
+    // Built apart and added at once: hundreds of rows added one by one to the shown page
+    // would lay it out again for each.
+    auto* rows = new QWidget;
+    rows->setObjectName(QStringLiteral("doseTimes"));
+    auto* layout = new QVBoxLayout(rows);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
     for (const Medicine& medicine : shown) {
         const QString title = text_field(medicine.member, "name") + QStringLiteral(" — ") +
                               text_field(medicine.medication, "name") + u' ' +
                               text_field(medicine.medication, "dose");
-        auto* entry =
-            new QLineEdit(join_medication_times(saved_times(loaded, medicine.key)), m_doses);
+        auto* entry = new QLineEdit(join_medication_times(saved_times(loaded, medicine.key)), rows);
         entry->setObjectName(QStringLiteral("times:") + medicine.key);
         entry->setFont(style::font(11));
         entry->setFixedWidth(form::chars_wide(entry, 32));
-        auto* label = text_label(title.trimmed(), m_doses, 11, true);
+        auto* label = text_label(title.trimmed(), rows, 11, true);
         style::wrap_label(label, 600);
         label->setBuddy(entry);
         entry->setAccessibleName(QStringLiteral("Dose times for ") + title.trimmed());
-        m_dose_rows->addWidget(label);
-        m_dose_rows->addWidget(entry);
+        layout->addWidget(label);
+        layout->addWidget(entry);
         m_time_entries.emplace_back(medicine.key, entry);
+        connect(entry, &QLineEdit::textChanged, this, &SettingsPanel::changed);
+    }
+    // The box's own controls come first in the Tab order, then these entries.
+    QWidget* previous = m_doses;
+    for (QWidget* next = m_doses->nextInFocusChain(); m_doses->isAncestorOf(next);
+         next = next->nextInFocusChain())
+        previous = next;
+    m_dose_rows->addWidget(rows);
+    for (const auto& [key, entry] : m_time_entries) {
         setTabOrder(previous, entry);
         previous = entry;
-        connect(entry, &QLineEdit::textChanged, this, &SettingsPanel::changed);
     }
 }
 
