@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "common/dates.h"
 #include "common/text.h"
@@ -214,6 +215,46 @@ std::optional<Trend> trend_of(const Json& records, const QString& member_id, con
         }
     }
     return trend;
+}
+
+std::vector<TrendPoint> thinned(const std::vector<TrendPoint>& points, int buckets)
+{
+    if (buckets < 1 || points.size() <= 2 * static_cast<size_t>(buckets))
+        return points;
+    const qint64 start = points.front().when.toMSecsSinceEpoch();
+    const qint64 span = std::max<qint64>(1, points.back().when.toMSecsSinceEpoch() - start);
+    struct Extremes
+    {
+        size_t low = SIZE_MAX;
+        size_t high = SIZE_MAX;
+    };
+    std::vector<Extremes> kept(static_cast<size_t>(buckets));
+    for (size_t i = 0; i < points.size(); ++i) {
+        const qint64 at = points[i].when.toMSecsSinceEpoch() - start;
+        const auto bucket =
+            static_cast<size_t>(std::clamp<qint64>(at * buckets / span, 0, qint64(buckets) - 1));
+        Extremes& extremes = kept[bucket];
+        if (extremes.low == SIZE_MAX || points[i].value < points[extremes.low].value)
+            extremes.low = i;
+        if (extremes.high == SIZE_MAX || points[i].value > points[extremes.high].value)
+            extremes.high = i;
+    }
+    std::vector<size_t> chosen{0};
+    for (const Extremes& extremes : kept) {
+        if (extremes.low == SIZE_MAX)
+            continue;
+        chosen.push_back(std::min(extremes.low, extremes.high));
+        chosen.push_back(std::max(extremes.low, extremes.high));
+    }
+    chosen.push_back(points.size() - 1);
+    // Buckets follow time, so the indexes only need their repeats removed.
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    std::vector<TrendPoint> result;
+    result.reserve(chosen.size());
+    for (size_t i : chosen)
+        result.push_back(points[i]);
+    return result;
 }
 
 QString trend_number(double value)

@@ -66,6 +66,11 @@ struct Trend
 std::optional<Trend> trend_of(const Json& records, const QString& member_id, const QString& type,
                               const Json& member);
 
+// What a chart `buckets` points wide can show of a long series: in each of that many equal
+// spans of time its lowest and its highest reading, in time order, with the first and the
+// last. A series of at most twice that many points comes back whole.
+std::vector<TrendPoint> thinned(const std::vector<TrendPoint>& points, int buckets);
+
 // A value of a trend as the chart shows it: whole numbers whole and from 100 up, else one
 // decimal.
 QString trend_number(double value);

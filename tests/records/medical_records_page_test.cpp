@@ -289,9 +289,12 @@ TEST_F(MedicalRecordsPageTest, EmergencyReportSavedAsShown)
         FileDialogScript chooser({text_path, pdf_path}, false);
         MessageBoxScript boxes;
         QTest::mouseClick(report->findChild<QPushButton*>("saveText"), Qt::LeftButton);
-        QTest::mouseClick(report->findChild<QPushButton*>("savePdf"), Qt::LeftButton);
+        auto* save_pdf = report->findChild<QPushButton*>("savePdf");
+        QTest::mouseClick(save_pdf, Qt::LeftButton);
+        EXPECT_FALSE(save_pdf->isEnabled()) << "the button waits for the PDF";
         EXPECT_EQ(chooser.proposed, (std::vector<QString>{"Tillbrook-summary.txt",
                                                           "Tillbrook-emergency-report.pdf"}));
+        ASSERT_TRUE(eventually([&] { return save_pdf->isEnabled(); }, "the PDF"));
         EXPECT_EQ(chooser.opened, std::vector<QString>{pdf_path});
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].title, QStringLiteral("PDF saved"));
@@ -312,6 +315,26 @@ TEST_F(MedicalRecordsPageTest, EmergencyReportSavedAsShown)
     flush_deletions();
     EXPECT_EQ(p.open_window(), nullptr);
     EXPECT_TRUE(p.isVisible());
+}
+
+TEST_F(MedicalRecordsPageTest, AReportThatCannotBeWrittenIsSaidSoAndLeavesNoFile)
+{
+    family->save({{"name", "Ada"}});
+    MedicalRecordsPage& p = open();
+    press("emergencyCard");
+    auto* report = qobject_cast<EmergencyWindow*>(p.open_window());
+    ASSERT_NE(report, nullptr);
+    const QString pdf_path = temp_path(QStringLiteral("no such folder/report.pdf"));
+    FileDialogScript chooser({pdf_path}, false);
+    MessageBoxScript boxes;
+    auto* save_pdf = report->findChild<QPushButton*>("savePdf");
+    QTest::mouseClick(save_pdf, Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return save_pdf->isEnabled(); }, "the PDF's failure"));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Could not save report"));
+    EXPECT_FALSE(boxes.shown[0].text.isEmpty());
+    EXPECT_TRUE(chooser.opened.empty());
+    EXPECT_FALSE(QFileInfo::exists(pdf_path));
 }
 
 TEST_F(MedicalRecordsPageTest, LeavingTheSectionStoresTheAddDialog)

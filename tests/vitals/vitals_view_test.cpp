@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "common/text.h"
@@ -137,6 +138,32 @@ TEST(VitalsView, ReadingsAreDrawnInTheNewestReadingsUnit)
 
 // The shaded bands follow the comparisons: a reading in the middle of a band gets the band's
 // level.
+TEST(VitalsView, ALongSeriesIsThinnedToItsExtremesInTimeOrder)
+{
+    const QDateTime start(QDate(2020, 1, 1), QTime(8, 0));
+    std::vector<TrendPoint> points;
+    for (int i = 0; i < 10000; ++i)
+        points.push_back({start.addSecs(3600LL * i), 70.0 + i % 7});
+    points[5000].value = 140; // one spike and one dip: a chart must never lose them
+    points[7001].value = 20;
+    points[1].value = 10; // beside the first point, in the same span
+    const std::vector<TrendPoint> shown = thinned(points, 100);
+    EXPECT_LE(shown.size(), 202u);
+    EXPECT_GE(shown.size(), 100u);
+    EXPECT_EQ(shown.front().when, points.front().when);
+    EXPECT_EQ(shown.back().when, points.back().when);
+    for (const double extreme : {140.0, 20.0, 10.0, 76.0})
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const TrendPoint& p) {
+            return p.value == extreme;
+        })) << extreme;
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_LT(shown[i - 1].when, shown[i].when) << i;
+
+    // A series the width can show comes back whole.
+    points.resize(200);
+    EXPECT_EQ(thinned(points, 100).size(), 200u);
+}
+
 TEST(VitalsView, EveryBandAgreesWithTheGuidance)
 {
     const struct

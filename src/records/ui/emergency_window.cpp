@@ -9,7 +9,9 @@
 
 #include <stdexcept>
 
+#include "common/background.h"
 #include "common/text.h"
+#include "records/emergency_report.h"
 #include "records/ui/emergency_card_window.h"
 #include "records/ui/report_view.h"
 #include "widgets/choice_combobox.h"
@@ -47,7 +49,7 @@ EmergencyWindow::EmergencyWindow(QWidget* main_window, const FamilyStore& family
     auto* bar = new QHBoxLayout;
     bar->setSpacing(10);
     auto* save_text = make_button(QStringLiteral("Save text report"), "saveText");
-    auto* save_pdf = make_button(QStringLiteral("Print / Save as PDF"), "savePdf");
+    auto* save_pdf = m_save_pdf = make_button(QStringLiteral("Print / Save as PDF"), "savePdf");
     auto* card = make_button(QStringLiteral("Emergency card…"), "openEmergencyCard");
     // The labelled filter on a row of its own, so the buttons keep their words at any size.
     auto* filter_row = new QHBoxLayout;
@@ -110,13 +112,26 @@ void EmergencyWindow::save_pdf_report()
                               QStringLiteral("PDF report (*.pdf)"), QStringLiteral("pdf"));
     if (path.isEmpty())
         return;
-    if (!boxes::report_errors(this, QStringLiteral("Could not save report"),
-                              [&] { write_report(path, pdf_bytes(m_parts), false); }))
-        return;
-    files::open_with_system(path, this, [this, path] {
-        boxes::show_info(this, QStringLiteral("PDF saved"),
-                         QStringLiteral("Your report was saved. Open it from your chosen folder "
-                                        "to view or print it.\n") +
-                             QDir::toNativeSeparators(path));
-    });
+    // A family's report runs to many pages: it is drawn on a worker, and the button waits.
+    m_save_pdf->setEnabled(false);
+    report_font_family(); // chosen once, here, where the fonts were loaded
+    run_in_background(
+        this,
+        [path, parts = m_parts] {
+            write_report(path, pdf_bytes(parts), false);
+            return true;
+        },
+        [this, path](BackgroundResult<bool> result) {
+            m_save_pdf->setEnabled(true);
+            if (!result.value) {
+                boxes::show_error(this, QStringLiteral("Could not save report"), result.error);
+                return;
+            }
+            files::open_with_system(path, this, [this, path] {
+                boxes::show_info(this, QStringLiteral("PDF saved"),
+                                 QStringLiteral("Your report was saved. Open it from your chosen "
+                                                "folder to view or print it.\n") +
+                                     QDir::toNativeSeparators(path));
+            });
+        });
 }

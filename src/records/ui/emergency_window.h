@@ -8,6 +8,7 @@
 
 class ChoiceCombobox;
 class QPlainTextEdit;
+class QPushButton;
 
 // "Emergency Mode": the emergency report of every member or one, on screen, saved as text or
 // as a PDF that then opens in the system's viewer.
@@ -30,5 +31,6 @@ private:
     Json m_members = Json::array(); // as offered in the member box
     ChoiceCombobox* m_member;
     QPlainTextEdit* m_view;
+    QPushButton* m_save_pdf;
     std::vector<ReportPart> m_parts;
 };

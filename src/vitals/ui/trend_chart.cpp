@@ -312,7 +312,12 @@ void TrendChart::show_trend(const std::optional<Trend>& trend, const QString& ty
         line->setPen(QPen(LINE_COLOURS[i % 2], 2));
         // Dots mark each reading while they can still be told apart.
         line->setPointsVisible(points.size() <= 120);
-        line->append(points); // at once: one update instead of one per point
+        // The line gets only what its width can show (the pointer still finds every reading),
+        // all at once: one update instead of one per point.
+        QList<QPointF> drawn;
+        for (const TrendPoint& point : thinned(data.points, std::max(m_view->width(), 400)))
+            drawn.append({static_cast<qreal>(point.when.toMSecsSinceEpoch()), point.value});
+        line->append(drawn);
         m_chart->addSeries(line);
         line->attachAxis(time_axis);
         line->attachAxis(value_axis);
