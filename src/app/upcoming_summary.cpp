@@ -46,7 +46,8 @@ void UpcomingSummary::refresh()
         [store = store, today = m_today()] {
             if (!store)
                 throw std::runtime_error("no records");
-            return summary_sections(AppointmentStore(*store).records(), store->members(), today);
+            return summary_sections(AppointmentStore(*store).scheduled_from(today),
+                                    store->members(), today);
         },
         [this, generation](BackgroundResult<std::vector<SummarySection>> result) {
             if (generation != m_read)

@@ -19,6 +19,14 @@ Json AppointmentStore::records() const
     return entry_records(m_store, TABLES, "e.date, e.time, e.id");
 }
 
+Json AppointmentStore::scheduled_from(const QDate& day) const
+{
+    return entry_records(m_store, TABLES, "e.date, e.time, e.id",
+                         {"e.status = 'Scheduled' AND (e.date >= ? OR e.date NOT GLOB "
+                          "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]')",
+                          {u8(day.toString(Qt::ISODate))}});
+}
+
 Json AppointmentStore::drafts() const
 {
     return entry_drafts(m_store, TABLES);

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include <QDate>
 #include <QString>
 
 #include "common/json.h"
@@ -27,6 +28,9 @@ public:
 
     // Appointments of existing members with member_name, by date, time, then id.
     Json records() const;
+    // The scheduled ones from this day on, as records() lists them (and any whose date is
+    // not a plain YYYY-MM-DD, for the caller to judge).
+    Json scheduled_from(const QDate& day) const;
     // Unfinished entries, key -> fields, in first-stored order.
     Json drafts() const;
     void save_draft(const QString& key, const Json& values) const;

@@ -22,14 +22,17 @@ void delete_draft(SQLite::Database& db, const EntryTables& tables, const QString
 
 } // namespace
 
-Json entry_records(const FamilyStore& store, const EntryTables& tables, const char* order_by)
+Json entry_records(const FamilyStore& store, const EntryTables& tables, const char* order_by,
+                   const EntryFilter& filter)
 {
     auto db = store.connect();
-    SQLite::Statement query(db, std::string("SELECT e.*, m.name AS member_name FROM ") +
-                                    tables.table +
-                                    " AS e JOIN family_members AS m ON m.id = e.member_id "
-                                    "ORDER BY " +
-                                    order_by);
+    SQLite::Statement query(
+        db, std::string("SELECT e.*, m.name AS member_name FROM ") + tables.table +
+                " AS e JOIN family_members AS m ON m.id = e.member_id " +
+                (filter.where ? std::string("WHERE ") + filter.where + ' ' : std::string()) +
+                "ORDER BY " + order_by);
+    for (size_t i = 0; i < filter.values.size(); ++i)
+        query.bind(static_cast<int>(i + 1), filter.values[i]);
     std::vector<std::string> names;
     for (int i = 0; i < query.getColumnCount(); ++i)
         names.emplace_back(query.getColumnName(i));

@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include <QHash>
 #include <QString>
@@ -23,7 +25,14 @@ struct EntryTables
 
 // Every entry whose member still exists, with the member's name as member_name, in the given
 // ORDER BY clause (a constant of the calling store).
-Json entry_records(const FamilyStore& store, const EntryTables& tables, const char* order_by);
+// A condition on the entries (`e`), written by the program, with its values bound in order.
+struct EntryFilter
+{
+    const char* where = nullptr;
+    std::vector<std::string> values;
+};
+Json entry_records(const FamilyStore& store, const EntryTables& tables, const char* order_by,
+                   const EntryFilter& filter = {});
 
 // Unfinished entries as an object from key to decoded fields, in first-stored order.
 Json entry_drafts(const FamilyStore& store, const EntryTables& tables);

@@ -228,6 +228,32 @@ TEST_F(AppointmentStoreTest, RecordsOrderAndMissingMembers)
     EXPECT_EQ(row_count(*family, "appointments"), 6);
 }
 
+TEST_F(AppointmentStoreTest, ScheduledFromADayLeavesThePastAndTheNotScheduled)
+{
+    auto save_on = [&](const char* date, const char* status) {
+        Json values = appointment(date, "");
+        values["status"] = status;
+        return store->save(values);
+    };
+    save_on("2026-03-09", "Scheduled");
+    const qint64 today = save_on("2026-03-10", "Scheduled");
+    save_on("2026-03-11", "Cancelled");
+    save_on("2026-04-01", "Completed");
+    const qint64 later = save_on("2027-01-02", "Scheduled");
+    // Written past the checks, as an import might: left for the caller to judge.
+    family->connect().exec("INSERT INTO appointments (member_id, date, reason, status) VALUES (" +
+                           std::to_string(ada) + ", 'next week', 'Visit', 'Scheduled')");
+    std::vector<std::string> dates;
+    std::vector<qint64> ids;
+    for (const Json& record : store->scheduled_from(QDate(2026, 3, 10))) {
+        dates.push_back(record["date"].get<std::string>());
+        ids.push_back(record["id"].get<qint64>());
+    }
+    EXPECT_EQ(dates, (std::vector<std::string>{"2026-03-10", "2027-01-02", "next week"}));
+    EXPECT_EQ(ids[0], today);
+    EXPECT_EQ(ids[1], later);
+}
+
 TEST_F(AppointmentStoreTest, DraftsKeepFirstStoredOrderAndEscapeText)
 {
     store->save_draft("7", Json{{"reason", "a"}});
