@@ -279,6 +279,10 @@ TEST_F(MedicalRecordsPageTest, EmergencyReportSavedAsShown)
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(unnamed_controls(report), std::vector<std::string>{});
     report->findChild<ChoiceCombobox*>("memberFilter")->setCurrentIndex(1);
+    EXPECT_FALSE(report->findChild<QPushButton*>("saveText")->isEnabled())
+        << "nothing is saved while the report is read";
+    ASSERT_TRUE(eventually([&] { return !report->loading(); }, "the report"));
+    EXPECT_TRUE(report->findChild<QPushButton*>("saveText")->isEnabled());
     const QString shown = report->view()->toPlainText();
     EXPECT_TRUE(shown.contains(QStringLiteral("Blood type:")));
     EXPECT_FALSE(shown.contains(QStringLiteral("Ben")));
@@ -324,6 +328,7 @@ TEST_F(MedicalRecordsPageTest, AReportThatCannotBeWrittenIsSaidSoAndLeavesNoFile
     press("emergencyCard");
     auto* report = qobject_cast<EmergencyWindow*>(p.open_window());
     ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(eventually([&] { return !report->loading(); }, "the report"));
     const QString pdf_path = temp_path(QStringLiteral("no such folder/report.pdf"));
     FileDialogScript chooser({pdf_path}, false);
     MessageBoxScript boxes;

@@ -48,7 +48,7 @@ EmergencyWindow::EmergencyWindow(QWidget* main_window, const FamilyStore& family
 
     auto* bar = new QHBoxLayout;
     bar->setSpacing(10);
-    auto* save_text = make_button(QStringLiteral("Save text report"), "saveText");
+    auto* save_text = m_save_text = make_button(QStringLiteral("Save text report"), "saveText");
     auto* save_pdf = m_save_pdf = make_button(QStringLiteral("Print / Save as PDF"), "savePdf");
     auto* card = make_button(QStringLiteral("Emergency card…"), "openEmergencyCard");
     // The labelled filter on a row of its own, so the buttons keep their words at any size.
@@ -65,6 +65,7 @@ EmergencyWindow::EmergencyWindow(QWidget* main_window, const FamilyStore& family
 
     m_view = new QPlainTextEdit(this);
     m_view->setObjectName(QStringLiteral("reportView"));
+    m_view->setPlaceholderText(QStringLiteral("Loading…"));
     m_view->setAccessibleName(QStringLiteral("Emergency report"));
     content()->addWidget(m_view, 1);
 
@@ -82,15 +83,35 @@ EmergencyWindow::EmergencyWindow(QWidget* main_window, const FamilyStore& family
 
 void EmergencyWindow::show_report()
 {
-    Json members = Json::array();
-    const QString chosen = chosen_member_id(m_member, m_members);
-    boxes::report_errors(this, QStringLiteral("Could not save report"), [&] {
-        for (const Json& member : m_family.members())
-            if (chosen.isEmpty() || text_field(member, "id") == chosen)
-                members.push_back(member);
-    });
-    m_parts = sections(members);
-    render_text(m_view, m_parts);
+    const quint64 generation = ++m_read;
+    update_buttons();
+    run_in_background(
+        this,
+        [family = m_family, chosen = chosen_member_id(m_member, m_members)] {
+            Json members = Json::array();
+            for (const Json& member : family.members())
+                if (chosen.isEmpty() || text_field(member, "id") == chosen)
+                    members.push_back(member);
+            return sections(members);
+        },
+        [this, generation](BackgroundResult<std::vector<ReportPart>> result) {
+            if (generation != m_read)
+                return;
+            m_shown = generation;
+            update_buttons();
+            if (!result.value) {
+                boxes::show_error(this, QStringLiteral("Could not save report"), result.error);
+                return;
+            }
+            m_parts = std::move(*result.value);
+            render_text(m_view, m_parts);
+        });
+}
+
+void EmergencyWindow::update_buttons()
+{
+    m_save_text->setEnabled(!loading());
+    m_save_pdf->setEnabled(!loading() && !m_writing_pdf);
 }
 
 void EmergencyWindow::save_text_report()
@@ -113,7 +134,8 @@ void EmergencyWindow::save_pdf_report()
     if (path.isEmpty())
         return;
     // A family's report runs to many pages: it is drawn on a worker, and the button waits.
-    m_save_pdf->setEnabled(false);
+    m_writing_pdf = true;
+    update_buttons();
     report_font_family(); // chosen once, here, where the fonts were loaded
     run_in_background(
         this,
@@ -122,7 +144,8 @@ void EmergencyWindow::save_pdf_report()
             return true;
         },
         [this, path](BackgroundResult<bool> result) {
-            m_save_pdf->setEnabled(true);
+            m_writing_pdf = false;
+            update_buttons();
             if (!result.value) {
                 boxes::show_error(this, QStringLiteral("Could not save report"), result.error);
                 return;
