@@ -7,7 +7,8 @@
 // by a 1 ms timer from the switch until the page has been quiet for a while; then one search
 // keystroke in each list section, closing the section (back to the painted dashboard), the
 // emergency PDF, the dashboard's minute tick, start-up to the first painted window against a
-// bare window, and the peak memory. Medians over the rounds (default 5).
+// bare window, the memory held after each round (a leak grows it) and the peak memory.
+// Medians over the rounds (default 5).
 //
 //   bench_household_bench [--rounds N]
 //
@@ -29,6 +30,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -300,6 +302,16 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// The memory the process holds now (not its peak).
+double resident_mb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1 << 20) : 0;
+}
+
 struct Figures
 {
     std::vector<double> painted, filled, stall, close_painted, close_stall, key, key_stall;
@@ -411,6 +423,7 @@ int main(int argc, char** argv)
     auto* home = window.findChild<DashboardPage*>();
 
     std::map<QString, Figures> figures;
+    std::vector<double> resident;
     for (int round = 0; round < rounds; ++round) {
         for (const char* section : SECTIONS) {
             const QString title = QString::fromUtf8(section);
@@ -486,7 +499,15 @@ int main(int argc, char** argv)
             f.close_painted.push_back(close.painted);
             f.close_stall.push_back(close.stall);
         }
+        // Whatever a round leaves behind shows as growth from one round to the next.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        resident.push_back(resident_mb());
     }
+
+    std::printf("resident after each round (MB):");
+    for (const double mb : resident)
+        std::printf(" %.0f", mb);
+    std::printf("\n");
 
     std::vector<double> tick_stall;
     for (int i = 0; i < rounds; ++i) {

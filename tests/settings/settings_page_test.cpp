@@ -9,6 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -126,6 +127,9 @@ TEST_F(SettingsPageTest, ShowsEveryPanelWithNamedControls)
 
 TEST_F(SettingsPageTest, ShowsAtOnceAndFillsInTheMedicinesAndCountsWhenRead)
 {
+    // Dozens of medicines (the sample's unfinished entries go first: it writes them again).
+    family->connect().exec("DELETE FROM medication_editor_drafts");
+    save_sample_medications(*family, members, 12, QDate(2026, 3, 1));
     SettingsPage& settings = open_unread();
     EXPECT_TRUE(settings.loading());
     EXPECT_NE(settings.findChild<QLabel*>(QStringLiteral("medicinesLoading")), nullptr);
@@ -134,7 +138,26 @@ TEST_F(SettingsPageTest, ShowsAtOnceAndFillsInTheMedicinesAndCountsWhenRead)
     ASSERT_TRUE(eventually([&] { return !settings.loading(); }, "the medicines and counts"));
     EXPECT_EQ(settings.findChild<QLabel*>(QStringLiteral("medicinesLoading")), nullptr);
     EXPECT_EQ(settings.findChild<QLabel*>(QStringLiteral("countsWaiting")), nullptr);
-    EXPECT_FALSE(time_entries().empty());
+    size_t expected = 0;
+    for (const Medicine& medicine : medicines(*family))
+        expected += !is_as_needed(medicine.medication);
+    ASSERT_GT(expected, 40u);
+    const std::vector<QLineEdit*> entries = time_entries();
+    ASSERT_EQ(entries.size(), expected);
+    // Tab goes from the box's own controls to each entry in the order they are listed, then on
+    // to the next panel: entries added to a shown page would otherwise come last.
+    const auto next_stop = [](QWidget* from) {
+        QWidget* next = from->nextInFocusChain();
+        while (next != from && !(next->focusPolicy() & Qt::TabFocus))
+            next = next->nextInFocusChain();
+        return next;
+    };
+    EXPECT_EQ(next_stop(settings.findChild<QWidget*>(QStringLiteral("medication_repeat"))),
+              entries.front());
+    for (size_t i = 1; i < entries.size(); ++i)
+        EXPECT_EQ(next_stop(entries[i - 1]), entries[i]) << i;
+    EXPECT_EQ(next_stop(entries.back()),
+              settings.findChild<QWidget*>(QStringLiteral("checkIntegrity")));
 
     // Records that cannot be counted are said so; the rest of the page works.
     family->connect().exec("DROP TABLE vital_readings");

@@ -124,10 +124,12 @@ void RemindersPanel::show_medicines(const std::vector<Medicine>& shown, const Js
         connect(entry, &QLineEdit::textChanged, this, &SettingsPanel::changed);
     }
     // The box's own controls come first in the Tab order, then these entries.
+    // Only a widget that takes the focus can be put before another.
     QWidget* previous = m_doses;
     for (QWidget* next = m_doses->nextInFocusChain(); m_doses->isAncestorOf(next);
          next = next->nextInFocusChain())
-        previous = next;
+        if (next->focusPolicy() != Qt::NoFocus)
+            previous = next;
     m_dose_rows->addWidget(rows);
     for (const auto& [key, entry] : m_time_entries) {
         setTabOrder(previous, entry);
