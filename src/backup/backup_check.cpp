@@ -74,6 +74,16 @@ QStringList program_automatic_indexes()
 // the data: a foreign index or a generated column could make the integrity check run for hours,
 // a foreign trigger act on every later change, a table of our name with other columns or
 // constraints break a section after the restore.
+// The program's readers name each column exactly as the program spells it, always in lower
+// case; to SQLite, and so to the comparison of definitions, "Name" would be "name".
+bool spelled_as_ours(SQLite::Database& db, const char* table)
+{
+    for (const QString& column : table_columns(db, table))
+        if (column != column.toLower())
+            return false;
+    return true;
+}
+
 void check_schema_objects(SQLite::Database& db)
 {
     const QStringList triggers = trigger_names_of_program();
@@ -95,7 +105,7 @@ void check_schema_objects(SQLite::Database& db)
             const TableInfo* table = find_table(name);
             if (!table)
                 throw ValidationError(NOT_SUPPORTED);
-            if (!is_program_definition(*table, sql))
+            if (!is_program_definition(*table, sql) || !spelled_as_ours(db, table->name))
                 foreign_definition = true;
         } else if (type == "index") {
             // SQLite's own key indexes have no SQL; one with SQL only wears their name.

@@ -72,6 +72,17 @@ TEST_F(BackupSchemaTest, ProgramTablesWithForeignDefinitionsAreRefused)
          "member_id INTEGER NOT NULL, date TEXT NOT NULL);"},
         {"a dropped column", "ALTER TABLE medical_documents DROP COLUMN notes;"},
         {"a member column of its own", "ALTER TABLE family_members ADD COLUMN extra TEXT;"},
+        // The same to SQLite, but the restore's upgrade would add the column again, and every
+        // reader that names it would miss it.
+        {"a column in other capitals",
+         "DROP TABLE appointments; CREATE TABLE appointments (id INTEGER PRIMARY KEY, member_id "
+         "INTEGER NOT NULL, date TEXT NOT NULL, time TEXT NOT NULL DEFAULT '', Reason TEXT NOT "
+         "NULL, provider TEXT NOT NULL DEFAULT '', location TEXT NOT NULL DEFAULT '', status "
+         "TEXT NOT NULL DEFAULT 'Scheduled', notes TEXT NOT NULL DEFAULT '');"},
+        // As the fuzzer found it, in an older file the restore upgrades.
+        {"a member column in other capitals",
+         "ALTER TABLE family_members RENAME COLUMN relationship TO relatioNship;"
+         "PRAGMA user_version = 1;"},
         {"a member column defined otherwise",
          "ALTER TABLE family_members DROP COLUMN care_support;"
          "ALTER TABLE family_members ADD COLUMN care_support TEXT CHECK(care_support = 'x');"},
