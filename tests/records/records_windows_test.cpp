@@ -6,6 +6,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "records/ui/emergency_window.h"
 #include "records/ui/medical_records_page.h"
 #include "records/ui/records_window.h"
 #include "support/accessibility_check.h"
@@ -83,7 +84,10 @@ TEST_F(RecordsWindowsTest, AreWindowsThatNameTheirFilterAndCloseByKeyboard)
         EXPECT_TRUE(label->isVisibleTo(window));
         EXPECT_EQ(label_of(filter), "Family member");
 
-        // Close is on show, and Tab reaches it last.
+        // Close is on show, and Tab reaches it last (once the report has come: its buttons
+        // wait for it).
+        if (auto* emergency = qobject_cast<EmergencyWindow*>(window))
+            ASSERT_TRUE(eventually([&] { return !emergency->loading(); }, "the report"));
         ASSERT_NE(window->close_button(), nullptr);
         EXPECT_EQ(window->close_button()->text(), "Close");
         EXPECT_TRUE(window->close_button()->isVisibleTo(window));
