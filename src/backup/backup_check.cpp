@@ -41,8 +41,8 @@ void check_integrity(SQLite::Database& db)
         throw ValidationError(DATABASE_DAMAGED);
 }
 
-// The file header's version numbers: a write version other than the two SQLite knows makes the
-// file read-only for it, so a restore of it would fail after the check.
+// The file header's version numbers and text encoding: a write version other than the two
+// SQLite knows makes the file read-only for it, so a restore of it would fail after the check.
 void check_header(const QString& path)
 {
     QFile file(path);
@@ -55,6 +55,10 @@ void check_header(const QString& path)
         if (header[at] != 1 && header[at] != 2)
             throw ValidationError(DATABASE_DAMAGED);
     }
+    // The program only ever writes UTF-8 text; the restore cannot attach a file in another
+    // encoding to the live one.
+    if (header.mid(56, 4) != QByteArray("\0\0\0\1", 4))
+        throw ValidationError(DATABASE_DAMAGED);
 }
 
 // Names of the automatic key indexes the program's own tables have.
@@ -70,10 +74,6 @@ QStringList program_automatic_indexes()
     return names;
 }
 
-// Only what this program creates, each table exactly as it defines it, before anything reads
-// the data: a foreign index or a generated column could make the integrity check run for hours,
-// a foreign trigger act on every later change, a table of our name with other columns or
-// constraints break a section after the restore.
 // The program's readers name each column exactly as the program spells it, always in lower
 // case; to SQLite, and so to the comparison of definitions, "Name" would be "name".
 bool spelled_as_ours(SQLite::Database& db, const char* table)
@@ -84,6 +84,10 @@ bool spelled_as_ours(SQLite::Database& db, const char* table)
     return true;
 }
 
+// Only what this program creates, each table exactly as it defines it, before anything reads
+// the data: a foreign index or a generated column could make the integrity check run for hours,
+// a foreign trigger act on every later change, a table of our name with other columns or
+// constraints break a section after the restore.
 void check_schema_objects(SQLite::Database& db)
 {
     const QStringList triggers = trigger_names_of_program();

@@ -145,7 +145,9 @@ TEST_F(BackupSchemaTest, AVersionBelowZeroIsRefusedAsDamage)
 TEST_F(BackupSchemaTest, WhatTheProgramCouldNotWriteOrReadIsRefusedAsDamage)
 {
     const BackupStore store(*family);
-    for (const auto& [offset, value] : {std::pair{18, 3}, {18, 255}, {19, 0}, {19, 3}}) {
+    // Bytes 18 and 19: the write and read versions; 59: the text encoding, UTF-16 or none.
+    for (const auto& [offset, value] :
+         {std::pair{18, 3}, {18, 255}, {19, 0}, {19, 3}, {59, 2}, {59, 3}, {59, 0}}) {
         SCOPED_TRACE(std::to_string(offset) + " = " + std::to_string(value));
         expect_restore_refused(store, patched(offset, QByteArray(1, char(value))), DAMAGED);
     }
