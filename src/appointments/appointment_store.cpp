@@ -7,7 +7,7 @@
 
 namespace {
 
-const EntryTables TABLES{"appointments", "appointment_drafts", APPOINTMENT_FIELDS};
+const EntryTables APPOINTMENT_TABLES{"appointments", "appointment_drafts", APPOINTMENT_FIELDS};
 
 } // namespace
 
@@ -16,12 +16,12 @@ AppointmentStore::AppointmentStore(FamilyStore store) : m_store(std::move(store)
 
 Json AppointmentStore::records() const
 {
-    return entry_records(m_store, TABLES, "e.date, e.time, e.id");
+    return entry_records(m_store, APPOINTMENT_TABLES, "e.date, e.time, e.id");
 }
 
 Json AppointmentStore::scheduled_from(const QDate& day) const
 {
-    return entry_records(m_store, TABLES, "e.date, e.time, e.id",
+    return entry_records(m_store, APPOINTMENT_TABLES, "e.date, e.time, e.id",
                          {"e.status = 'Scheduled' AND (e.date >= ? OR e.date NOT GLOB "
                           "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]')",
                           {u8(day.toString(Qt::ISODate))}});
@@ -29,18 +29,18 @@ Json AppointmentStore::scheduled_from(const QDate& day) const
 
 Json AppointmentStore::drafts() const
 {
-    return entry_drafts(m_store, TABLES);
+    return entry_drafts(m_store, APPOINTMENT_TABLES);
 }
 
 void AppointmentStore::save_draft(const QString& key, const Json& values) const
 {
-    save_entry_draft(m_store, TABLES, key, values);
+    save_entry_draft(m_store, APPOINTMENT_TABLES, key, values);
 }
 
 qint64 AppointmentStore::save(const Json& values, std::optional<qint64> record_id,
                               const QString& draft_key) const
 {
-    Json clean = trimmed_fields(values, TABLES);
+    Json clean = trimmed_fields(values, APPOINTMENT_TABLES);
     auto db = m_store.connect();
     clean["member_id"] = existing_member_id(db, text_field(clean, "member_id"));
 
@@ -61,6 +61,6 @@ qint64 AppointmentStore::save(const Json& values, std::optional<qint64> record_i
     if (!is_one_of(text_field(clean, "status"), STATUSES))
         throw ValidationError("Please choose a status from the list.");
 
-    return write_entry(db, TABLES, clean, record_id, "This appointment could not be found.",
-                       draft_key);
+    return write_entry(db, APPOINTMENT_TABLES, clean, record_id,
+                       "This appointment could not be found.", draft_key);
 }

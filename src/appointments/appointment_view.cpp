@@ -11,8 +11,8 @@
 
 namespace {
 
-const char* const SEARCHED[]{"id",       "member_id", "date",   "time",  "reason",
-                             "provider", "location",  "status", "notes", "member_name"};
+const char* const APPOINTMENT_SEARCHED[]{"id",       "member_id", "date",   "time",  "reason",
+                                         "provider", "location",  "status", "notes", "member_name"};
 
 struct Block
 {
@@ -47,7 +47,7 @@ QString joined_place(const Json& record, const char* clinic, const char* address
 QString appointment_search_text(const Json& record)
 {
     QStringList values;
-    for (const char* key : SEARCHED)
+    for (const char* key : APPOINTMENT_SEARCHED)
         values << text_field(record, key);
     return fold_case(values.join(u' '));
 }

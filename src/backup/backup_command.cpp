@@ -33,7 +33,7 @@ namespace {
 
 const QStringList MODES{QStringLiteral("--backup"), QStringLiteral("--check-backup"),
                         QStringLiteral("--restore")};
-const char* const USAGE =
+const char* const BACKUP_USAGE =
     "usage: tillbrook --backup PATH [--kind KIND] [--encrypt [--passphrase-file FILE]] | "
     "--check-backup PATH [--passphrase-file FILE] | --restore PATH [--yes] [--passphrase-file "
     "FILE]";
@@ -48,7 +48,7 @@ QString native(const QString& path)
     return printable(QDir::toNativeSeparators(path));
 }
 
-struct Command
+struct BackupRequest
 {
     QString mode;
     QString path;
@@ -60,9 +60,9 @@ struct Command
 
 // The command line read strictly: one mode, its path, the options of that mode and nothing
 // else. An error text when it cannot be read.
-std::variant<Command, QString> read_command(const QStringList& arguments)
+std::variant<BackupRequest, QString> read_backup_command(const QStringList& arguments)
 {
-    Command command;
+    BackupRequest command;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         auto value = [&](QString* into) -> std::optional<QString> {
@@ -196,8 +196,8 @@ Passphrase typed_passphrase(const char* prompt, std::FILE* err, std::FILE* in)
 // The passphrase of an encrypted backup: from --passphrase-file, or typed at the terminal
 // (twice for a new backup). Never from the command line or the environment. Nothing when there
 // is neither a file nor a terminal: the command cannot go on.
-std::optional<Passphrase> ask_passphrase(const Command& command, bool new_backup, std::FILE* err,
-                                         std::FILE* in)
+std::optional<Passphrase> ask_passphrase(const BackupRequest& command, bool new_backup,
+                                         std::FILE* err, std::FILE* in)
 {
     if (!command.passphrase_file.isEmpty())
         return passphrase_from_file(command.passphrase_file);
@@ -229,7 +229,7 @@ QString private_work_folder()
     return folder;
 }
 
-int make_backup(const Command& command, std::FILE* out, std::FILE* err, std::FILE* in)
+int make_backup(const BackupRequest& command, std::FILE* out, std::FILE* err, std::FILE* in)
 {
     const QString folder = data_folder();
     const QString database = QDir(folder).filePath(QStringLiteral("family.db"));
@@ -267,7 +267,7 @@ bool print_facts(std::FILE* out, const Json& facts)
     return true;
 }
 
-int check_backup(const Command& command, std::FILE* out, std::FILE* err, std::FILE* in)
+int check_backup(const BackupRequest& command, std::FILE* out, std::FILE* err, std::FILE* in)
 {
     // Only the archive: the live records may be damaged, locked or missing when a backup is
     // needed most.
@@ -305,7 +305,7 @@ bool confirmed(const Json& facts, std::FILE* out, std::FILE* in)
     return text == u"y" || text == u"yes";
 }
 
-int restore_backup(const Command& command, std::FILE* out, std::FILE* err, std::FILE* in)
+int restore_backup(const BackupRequest& command, std::FILE* out, std::FILE* err, std::FILE* in)
 {
     const QString absolute = QFileInfo(command.path).absoluteFilePath();
     if (!command.yes && !isatty(fileno(in))) {
@@ -356,13 +356,13 @@ std::optional<int> run_backup_command(const QStringList& arguments, std::FILE* o
         any = any || arguments.contains(mode);
     if (!any)
         return std::nullopt;
-    const auto read = read_command(arguments);
+    const auto read = read_backup_command(arguments);
     if (const QString* problem = std::get_if<QString>(&read)) {
         print_line(err, QStringLiteral("tillbrook: ") + *problem);
-        print_line(err, QString::fromLatin1(USAGE));
+        print_line(err, QString::fromLatin1(BACKUP_USAGE));
         return 2;
     }
-    const Command& command = std::get<Command>(read);
+    const BackupRequest& command = std::get<BackupRequest>(read);
     int status = 0;
     try {
         if (command.mode == u"--backup")

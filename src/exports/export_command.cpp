@@ -16,11 +16,11 @@
 
 namespace {
 
-const char* const USAGE =
+const char* const EXPORT_USAGE =
     "usage: tillbrook --export PATH --format pdf|csv|fhir [--member NAME|ID]... "
     "[--from YYYY-MM-DD] [--to YYYY-MM-DD] [--sections LIST]";
 
-struct Command
+struct ExportRequest
 {
     QString path;
     ExportFormat format = ExportFormat::Fhir;
@@ -28,9 +28,9 @@ struct Command
     ExportScope scope;
 };
 
-std::variant<Command, QString> read_command(const QStringList& arguments)
+std::variant<ExportRequest, QString> read_export_command(const QStringList& arguments)
 {
-    Command command;
+    ExportRequest command;
     bool have_path = false, have_format = false, have_sections = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -139,7 +139,7 @@ std::vector<qint64> chosen_members(const Json& members, const QStringList& wante
     return ids;
 }
 
-int run(Command command, std::FILE* out, std::FILE* err)
+int run(ExportRequest command, std::FILE* out, std::FILE* err)
 {
     const QString folder = DatabaseFile::default_data_folder();
     const QString database = QDir(folder).filePath(QStringLiteral("family.db"));
@@ -183,14 +183,14 @@ std::optional<int> run_export_command(const QStringList& arguments, std::FILE* o
 {
     if (!arguments.contains(QStringLiteral("--export")))
         return std::nullopt;
-    const auto read = read_command(arguments);
+    const auto read = read_export_command(arguments);
     if (const QString* problem = std::get_if<QString>(&read)) {
         print_line(err, QStringLiteral("tillbrook: ") + *problem);
-        print_line(err, QString::fromLatin1(USAGE));
+        print_line(err, QString::fromLatin1(EXPORT_USAGE));
         return 2;
     }
     try {
-        return run(std::get<Command>(read), out, err);
+        return run(std::get<ExportRequest>(read), out, err);
     } catch (const std::exception& e) {
         print_line(err, QStringLiteral("tillbrook: ") + printable(qs(e.what())));
         return 1;

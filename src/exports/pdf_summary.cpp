@@ -27,7 +27,7 @@ QPageSize::PageSizeId page_size_for(const QLocale& locale)
 
 namespace {
 
-constexpr qreal MARGIN_PT = 48;
+constexpr qreal SUMMARY_MARGIN_PT = 48;
 constexpr qreal BODY_PT = 9.5;
 constexpr qreal CELL_PAD_PT = 3;
 constexpr qreal CHART_PT = 170;
@@ -452,9 +452,10 @@ void write(QIODevice& out, const ExportScope& scope, const ExportData& data, con
            QPageSize::PageSizeId page)
 {
     QPdfWriter writer(&out);
-    writer.setPageLayout(QPageLayout(QPageSize(page), QPageLayout::Portrait,
-                                     QMarginsF(MARGIN_PT, MARGIN_PT, MARGIN_PT, MARGIN_PT),
-                                     QPageLayout::Point));
+    writer.setPageLayout(QPageLayout(
+        QPageSize(page), QPageLayout::Portrait,
+        QMarginsF(SUMMARY_MARGIN_PT, SUMMARY_MARGIN_PT, SUMMARY_MARGIN_PT, SUMMARY_MARGIN_PT),
+        QPageLayout::Point));
     writer.setTitle(QStringLiteral("Health summary"));
     writer.setCreator(QStringLiteral("Tillbrook PHR"));
     auto lay_out = [&](Pages& pages) {

@@ -31,7 +31,7 @@ QString in_brackets(const QString& text)
     return text.isEmpty() ? text : QStringLiteral("(") + text + u')';
 }
 
-const QString DASH = QStringLiteral(" — ");
+const QString CARD_DASH = QStringLiteral(" — ");
 
 // Severity is free text; these words mark an allergy that can kill or needs help at once.
 bool is_severe(const QString& severity)
@@ -73,7 +73,7 @@ CardSection allergies(const Json& member)
         const QString what = name.isEmpty() ? QStringLiteral("Allergy") : name;
         QString text = severe ? QStringLiteral("SEVERE: ") + what
                               : joined({what, in_brackets(severity)}, QStringLiteral(" "));
-        text = joined({text, reaction, treatment}, DASH);
+        text = joined({text, reaction, treatment}, CARD_DASH);
         section.items.push_back({text, severe});
     }
     // Severe ones first, otherwise in the order the profile lists them.
@@ -100,7 +100,7 @@ CardSection list_section(const QString& title, const QString& label, const Json&
 
 QString condition_item(const Json& condition)
 {
-    return joined({text_field(condition, "name"), text_field(condition, "treatment")}, DASH);
+    return joined({text_field(condition, "name"), text_field(condition, "treatment")}, CARD_DASH);
 }
 
 QString medication_item(const Json& medication)
@@ -110,7 +110,7 @@ QString medication_item(const Json& medication)
     return joined({joined({text_field(medication, "name"), text_field(medication, "dose")},
                           QStringLiteral(" ")),
                    text_field(medication, "schedule")},
-                  DASH);
+                  CARD_DASH);
 }
 
 QString contact_item(const Json& contact)
@@ -128,7 +128,7 @@ CardSection single(const QString& title, const QString& label, const QString& wh
 {
     CardSection section{title, label, {}};
     const QString text =
-        joined({joined({who, where}, QStringLiteral(", ")), format_phone(phone)}, DASH);
+        joined({joined({who, where}, QStringLiteral(", ")), format_phone(phone)}, CARD_DASH);
     if (!text.isEmpty())
         section.items.push_back({text});
     return section;
@@ -345,7 +345,7 @@ QString qr_join(const CardContent& content)
     }
     if (shortened)
         lines << QStringLiteral("(shortened)");
-    lines << content.made.section(DASH, 0, 0);
+    lines << content.made.section(CARD_DASH, 0, 0);
     return lines.join(u'\n');
 }
 

@@ -15,10 +15,10 @@
 namespace {
 
 const QString MODE = QStringLiteral("--emergency-card");
-const char* const USAGE = "usage: tillbrook --emergency-card PATH --member NAME|ID "
-                          "[--format wallet|fridge] [--include-insurance]";
+const char* const CARD_USAGE = "usage: tillbrook --emergency-card PATH --member NAME|ID "
+                               "[--format wallet|fridge] [--include-insurance]";
 
-struct Command
+struct CardRequest
 {
     QString path;
     QString member;
@@ -28,9 +28,9 @@ struct Command
 
 // Strictly: the path, one member, at most one format and nothing else. An error text when
 // the command line cannot be read.
-std::variant<Command, QString> read_command(const QStringList& arguments)
+std::variant<CardRequest, QString> read_card_command(const QStringList& arguments)
 {
-    Command command;
+    CardRequest command;
     bool has_mode = false, has_member = false, has_format = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -100,7 +100,7 @@ std::variant<Json, QString> find_member(const Json& members, const QString& want
     return QStringLiteral("No saved family member is named or numbered %1.").arg(wanted);
 }
 
-int make_card(const Command& command, std::FILE* out, std::FILE* err)
+int make_card(const CardRequest& command, std::FILE* out, std::FILE* err)
 {
     const QString database =
         QDir(DatabaseFile::default_data_folder()).filePath(QStringLiteral("family.db"));
@@ -143,14 +143,14 @@ std::optional<int> run_emergency_card_command(const QStringList& arguments, std:
 {
     if (!arguments.contains(MODE))
         return std::nullopt;
-    const auto read = read_command(arguments);
+    const auto read = read_card_command(arguments);
     if (const QString* problem = std::get_if<QString>(&read)) {
         print_line(err, QStringLiteral("tillbrook: ") + printable(*problem));
-        print_line(err, QString::fromLatin1(USAGE));
+        print_line(err, QString::fromLatin1(CARD_USAGE));
         return 2;
     }
     try {
-        return make_card(std::get<Command>(read), out, err);
+        return make_card(std::get<CardRequest>(read), out, err);
     } catch (const std::exception& e) {
         print_line(err, printable(qs(e.what())));
         return 1;

@@ -365,7 +365,7 @@ void add_detail(std::vector<Text>& out, const QString& text)
 // ---- PDF ----------------------------------------------------------------------------------
 
 constexpr qreal POINTS_PER_INCH = 72;
-constexpr qreal MARGIN_PT = 48;
+constexpr qreal REPORT_MARGIN_PT = 48;
 constexpr qreal FONT_PT = 10;
 constexpr qreal LEADING_PT = 13.5;
 
@@ -475,9 +475,10 @@ QByteArray pdf_bytes(const std::vector<ReportPart>& parts)
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
-                                         QMarginsF(MARGIN_PT, MARGIN_PT, MARGIN_PT, MARGIN_PT),
-                                         QPageLayout::Point));
+        writer.setPageLayout(QPageLayout(
+            QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+            QMarginsF(REPORT_MARGIN_PT, REPORT_MARGIN_PT, REPORT_MARGIN_PT, REPORT_MARGIN_PT),
+            QPageLayout::Point));
         writer.setTitle(QString());
         writer.setCreator(QString());
         QPainter painter;

@@ -28,7 +28,7 @@
 namespace {
 
 const char* const WRONG_TYPE = "Choose a PDF, PNG, JPG or text file.";
-const std::string DASH = " — ";
+const std::string ROW_DASH = " — ";
 
 std::string joined(std::initializer_list<QString> parts)
 {
@@ -36,7 +36,7 @@ std::string joined(std::initializer_list<QString> parts)
     for (const QString& part : parts)
         if (!part.isEmpty())
             kept << part;
-    return u8(kept.join(QString::fromStdString(DASH)));
+    return u8(kept.join(QString::fromStdString(ROW_DASH)));
 }
 
 } // namespace
@@ -351,8 +351,9 @@ std::vector<ActivityEntry> MedicalRecordsStore::activity_entries() const
                             "Vitals & Tracking",
                             "vital",
                             query.getColumn(0).getInt64(),
-                            query.getColumn(3).getString() + DASH + query.getColumn(4).getString() +
-                                " " + query.getColumn(5).getString(),
+                            query.getColumn(3).getString() + ROW_DASH +
+                                query.getColumn(4).getString() + " " +
+                                query.getColumn(5).getString(),
                             std::nullopt,
                             {}});
     }

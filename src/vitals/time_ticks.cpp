@@ -17,16 +17,16 @@ struct Step
 
 // Finest first. Day and week marks carry no year, so they serve spans of about half a year
 // at most, where no label can repeat.
-constexpr std::array<Step, 10> STEPS{{{Unit::Day, 1},
-                                      {Unit::Day, 2},
-                                      {Unit::Week, 1},
-                                      {Unit::Week, 2},
-                                      {Unit::Month, 1},
-                                      {Unit::Month, 2},
-                                      {Unit::Month, 3},
-                                      {Unit::Month, 6},
-                                      {Unit::Year, 1},
-                                      {Unit::Year, 2}}};
+constexpr std::array<Step, 10> TICK_STEPS{{{Unit::Day, 1},
+                                           {Unit::Day, 2},
+                                           {Unit::Week, 1},
+                                           {Unit::Week, 2},
+                                           {Unit::Month, 1},
+                                           {Unit::Month, 2},
+                                           {Unit::Month, 3},
+                                           {Unit::Month, 6},
+                                           {Unit::Year, 1},
+                                           {Unit::Year, 2}}};
 constexpr qint64 LONGEST_DAY_SPAN = 190;
 
 QDateTime midnight(const QDate& day)
@@ -118,7 +118,7 @@ std::vector<TimeTick> time_ticks(const QDateTime& from, const QDateTime& to, int
         return {};
     const size_t limit = static_cast<size_t>(std::max(2, max_ticks));
     const qint64 days = from.date().daysTo(to.date());
-    for (const Step& step : STEPS) {
+    for (const Step& step : TICK_STEPS) {
         if ((step.unit == Unit::Day || step.unit == Unit::Week) && days > LONGEST_DAY_SPAN)
             continue;
         std::vector<TimeTick> ticks = marks(from, to, step, limit);

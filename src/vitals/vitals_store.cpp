@@ -10,7 +10,7 @@
 
 namespace {
 
-const EntryTables TABLES{"vital_readings", "vital_drafts", VITAL_FIELDS};
+const EntryTables VITAL_TABLES{"vital_readings", "vital_drafts", VITAL_FIELDS};
 
 bool positive_number(const QString& part)
 {
@@ -34,23 +34,23 @@ VitalsStore::VitalsStore(FamilyStore store) : m_store(std::move(store))
 
 Json VitalsStore::records() const
 {
-    return entry_records(m_store, TABLES, "e.date DESC, e.time DESC, e.id DESC");
+    return entry_records(m_store, VITAL_TABLES, "e.date DESC, e.time DESC, e.id DESC");
 }
 
 Json VitalsStore::drafts() const
 {
-    return entry_drafts(m_store, TABLES);
+    return entry_drafts(m_store, VITAL_TABLES);
 }
 
 void VitalsStore::save_draft(const QString& key, const Json& values) const
 {
-    save_entry_draft(m_store, TABLES, key, values);
+    save_entry_draft(m_store, VITAL_TABLES, key, values);
 }
 
 qint64 VitalsStore::save(const Json& values, std::optional<qint64> record_id,
                          const QString& draft_key) const
 {
-    Json clean = trimmed_fields(values, TABLES);
+    Json clean = trimmed_fields(values, VITAL_TABLES);
     auto db = m_store.connect();
     clean["member_id"] = existing_member_id(db, text_field(clean, "member_id"));
 
@@ -87,10 +87,11 @@ qint64 VitalsStore::save(const Json& values, std::optional<qint64> record_id,
                     .arg(pressure ? u"two numbers, such as 120/80" : u"a positive number"));
     }
 
-    return write_entry(db, TABLES, clean, record_id, "This reading could not be found.", draft_key);
+    return write_entry(db, VITAL_TABLES, clean, record_id, "This reading could not be found.",
+                       draft_key);
 }
 
 void VitalsStore::delete_reading(qint64 record_id) const
 {
-    delete_entry(m_store, TABLES, record_id);
+    delete_entry(m_store, VITAL_TABLES, record_id);
 }

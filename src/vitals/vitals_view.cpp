@@ -14,8 +14,8 @@
 
 namespace {
 
-const char* const SEARCHED[]{"id",      "member_id", "date",    "time",  "type",
-                             "reading", "unit",      "context", "notes", "member_name"};
+const char* const VITAL_SEARCHED[]{"id",      "member_id", "date",    "time",  "type",
+                                   "reading", "unit",      "context", "notes", "member_name"};
 
 QString or_not_entered(const QString& value)
 {
@@ -82,7 +82,7 @@ QStringList quarter_hours_24()
 QString vital_search_text(const Json& record)
 {
     QStringList values;
-    for (const char* key : SEARCHED)
+    for (const char* key : VITAL_SEARCHED)
         values << text_field(record, key);
     return fold_case(values.join(u' '));
 }

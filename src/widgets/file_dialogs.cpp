@@ -10,14 +10,14 @@
 
 namespace {
 
-FileDialogScript* g_script = nullptr;
+FileDialogScript* g_dialog_script = nullptr;
 
 QString next_answer()
 {
-    if (g_script->answers.empty())
+    if (g_dialog_script->answers.empty())
         return {};
-    QString answer = g_script->answers.front();
-    g_script->answers.pop_front();
+    QString answer = g_dialog_script->answers.front();
+    g_dialog_script->answers.pop_front();
     return answer;
 }
 
@@ -27,7 +27,7 @@ namespace files {
 
 QString choose_to_open(QWidget* parent, const QString& title, const QString& filter)
 {
-    if (g_script)
+    if (g_dialog_script)
         return next_answer();
     return QFileDialog::getOpenFileName(parent, title, QDir::homePath(), filter);
 }
@@ -35,8 +35,8 @@ QString choose_to_open(QWidget* parent, const QString& title, const QString& fil
 QString choose_to_save(QWidget* parent, const QString& title, const QString& proposed_name,
                        const QString& filter, const QString& default_suffix)
 {
-    if (g_script) {
-        g_script->proposed.push_back(proposed_name);
+    if (g_dialog_script) {
+        g_dialog_script->proposed.push_back(proposed_name);
         return next_answer();
     }
     QFileDialog dialog(parent, title, QDir(QDir::homePath()).filePath(proposed_name), filter);
@@ -50,9 +50,9 @@ QString choose_to_save(QWidget* parent, const QString& title, const QString& pro
 
 void open_with_system(const QString& path, QWidget* owner, std::function<void()> when_not_opened)
 {
-    if (g_script) {
-        g_script->opened.push_back(path);
-        if (!g_script->opens)
+    if (g_dialog_script) {
+        g_dialog_script->opened.push_back(path);
+        if (!g_dialog_script->opens)
             when_not_opened();
         return;
     }
@@ -95,10 +95,10 @@ void open_with_system(const QString& path, QWidget* owner, std::function<void()>
 FileDialogScript::FileDialogScript(std::deque<QString> answers_in, bool opens_in)
     : answers(std::move(answers_in)), opens(opens_in)
 {
-    g_script = this;
+    g_dialog_script = this;
 }
 
 FileDialogScript::~FileDialogScript()
 {
-    g_script = nullptr;
+    g_dialog_script = nullptr;
 }

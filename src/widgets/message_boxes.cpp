@@ -6,7 +6,7 @@
 
 namespace {
 
-MessageBoxScript* g_script = nullptr;
+MessageBoxScript* g_message_script = nullptr;
 
 QMessageBox::StandardButton show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                      const QString& text, QMessageBox::StandardButtons buttons,
@@ -21,9 +21,9 @@ QMessageBox::StandardButton show_box(QWidget* parent, QMessageBox::Icon icon, co
 
 bool recorded(MessageBoxScript::Kind kind, const QString& title, const QString& text)
 {
-    if (!g_script)
+    if (!g_message_script)
         return false;
-    g_script->shown.push_back({kind, title, text});
+    g_message_script->shown.push_back({kind, title, text});
     return true;
 }
 
@@ -52,10 +52,10 @@ void show_info(QWidget* parent, const QString& title, const QString& text)
 bool ask_yes_no(QWidget* parent, const QString& title, const QString& text, bool default_yes)
 {
     if (recorded(MessageBoxScript::Kind::Question, title, text)) {
-        if (g_script->answers.empty())
+        if (g_message_script->answers.empty())
             return default_yes;
-        const bool answer = g_script->answers.front();
-        g_script->answers.pop_front();
+        const bool answer = g_message_script->answers.front();
+        g_message_script->answers.pop_front();
         return answer;
     }
     return show_box(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
@@ -83,10 +83,10 @@ MessageBoxScript::MessageBoxScript() : MessageBoxScript(std::deque<bool>{})
 
 MessageBoxScript::MessageBoxScript(std::deque<bool> answers_in) : answers(std::move(answers_in))
 {
-    g_script = this;
+    g_message_script = this;
 }
 
 MessageBoxScript::~MessageBoxScript()
 {
-    g_script = nullptr;
+    g_message_script = nullptr;
 }

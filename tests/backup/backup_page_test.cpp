@@ -17,6 +17,7 @@
 
 #include "backup/backup_store.h"
 #include "backup/ui/backup_page.h"
+#include "backup_store_fixture.h"
 #include "common/text.h"
 #include "store/family_store.h"
 #include "store/preferences_store.h"
@@ -29,13 +30,6 @@
 namespace {
 
 using Kind = MessageBoxScript::Kind;
-
-Json person(const char* name)
-{
-    Json values = Json::object();
-    values["name"] = name;
-    return values;
-}
 
 class BackupPageTest : public DataFolderTest
 {

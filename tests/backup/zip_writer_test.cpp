@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "backup/zip_writer.h"
+#include "backup_store_fixture.h"
 
 namespace {
 
@@ -33,15 +34,6 @@ QByteArray compressible(qint64 size)
                  ", 'Blood pressure', '120/80');\n";
     }
     bytes.truncate(size);
-    return bytes;
-}
-
-QByteArray incompressible(qint64 size)
-{
-    QByteArray bytes(size, '\0');
-    QRandomGenerator random(11);
-    for (char& byte : bytes)
-        byte = char(random.bounded(256));
     return bytes;
 }
 

@@ -169,10 +169,11 @@ TEST_F(DoseLogExportTest, FhirGivesEachAnsweredDoseAsAValidAdministration)
         EXPECT_EQ(r["dosage"]["text"], "10 mg");
         given.push_back(r["effectiveDateTime"].get<std::string>().substr(0, 16) + " " +
                         r["status"].get<std::string>());
-        if (r["status"] == "not-done")
+        if (r["status"] == "not-done") {
             EXPECT_EQ(
                 r["note"][0]["text"],
                 "Answer: Skipped\nAnswered at: 2026-12-14T20:05:00\nNote: =felt sick, nausea");
+        }
     }
     // The ten doses nobody answered were never given.
     EXPECT_EQ(given,

@@ -11,7 +11,7 @@ namespace {
 
 const QDateTime NOW(QDate(2026, 3, 10), QTime(12, 0));
 
-Json medication(Json extra = Json::object())
+Json logged_medication(Json extra = Json::object())
 {
     Json m = {{"name", "Lisinopril"},
               {"dose", "10 mg"},
@@ -84,37 +84,37 @@ TEST_F(DoseLogTest, TheScheduleCountsOnlyDosesThatWereDue)
     } cases[] = {
         // 2026-03-04 to 03-10: seven 08:00 doses, six 20:00 (tonight's is still to come).
         {"every day of the week",
-         medication(),
+         logged_medication(),
          {"08:00", "20:00"},
          "2026-03-01T00:00:00",
          {13, 0, 0, 13, 0}},
         {"started on the 8th",
-         medication({{"start_date", "2026-03-08"}}),
+         logged_medication({{"start_date", "2026-03-08"}}),
          {"08:00", "20:00"},
          "2026-03-01T00:00:00",
          {5, 0, 0, 5, 0}},
         {"ended on the 5th",
-         medication({{"end_date", "2026-03-05"}}),
+         logged_medication({{"end_date", "2026-03-05"}}),
          {"08:00", "20:00"},
          "2026-03-01T00:00:00",
          {4, 0, 0, 4, 0}},
         {"times saved today after the morning dose",
-         medication(),
+         logged_medication(),
          {"08:00", "20:00"},
          "2026-03-10T09:00:00",
          {0, 0, 0, 0, 0}},
         {"times saved this morning before the dose",
-         medication(),
+         logged_medication(),
          {"08:00"},
          "2026-03-10T07:59:00",
          {1, 0, 0, 1, 0}},
         {"stopped, in another case and with blanks",
-         medication({{"status", " STOPPED "}}),
+         logged_medication({{"status", " STOPPED "}}),
          {"08:00"},
          "2026-03-01T00:00:00",
          {0, 0, 0, 0, 0}},
         {"taken as needed",
-         medication({{"schedule", "as needed"}}),
+         logged_medication({{"schedule", "as needed"}}),
          {"08:00"},
          "2026-03-01T00:00:00",
          {0, 0, 0, 0, 0}},
@@ -131,7 +131,7 @@ TEST_F(DoseLogTest, TheScheduleCountsOnlyDosesThatWereDue)
 
 TEST_F(DoseLogTest, AnswersCountOncePerDoseAndAcrossMidnightForTheirOwnDay)
 {
-    const Json settings = prepare(Json::array({medication()}), {"08:00", "23:50"});
+    const Json settings = prepare(Json::array({logged_medication()}), {"08:00", "23:50"});
     const QDate yesterday = NOW.date().addDays(-1);
     answer_dose(*family, dose("2026-03-09", "08:00"), DOSE_TAKEN, QDateTime(yesterday, {8, 4}));
     // Answered again: the later answer replaces the first.
@@ -161,7 +161,7 @@ TEST_F(DoseLogTest, AnswersCountOncePerDoseAndAcrossMidnightForTheirOwnDay)
 
 TEST_F(DoseLogTest, AsNeededDosesAreCountedApartFromTheSchedule)
 {
-    const Json settings = prepare(Json::array({medication({{"status", "As needed"}})}), {});
+    const Json settings = prepare(Json::array({logged_medication({{"status", "As needed"}})}), {});
     answer_dose(*family, dose("2026-03-08", "14:30"), DOSE_TAKEN, NOW);
     const DoseCounts week = counts(settings, 7);
     EXPECT_EQ(week, (DoseCounts{0, 0, 0, 0, 1}));
@@ -170,7 +170,7 @@ TEST_F(DoseLogTest, AsNeededDosesAreCountedApartFromTheSchedule)
 
 TEST_F(DoseLogTest, TheLogRefusesWhatItDoesNotHold)
 {
-    prepare(Json::array({medication()}));
+    prepare(Json::array({logged_medication()}));
     const struct
     {
         const char* label;

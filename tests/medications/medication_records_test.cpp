@@ -9,7 +9,8 @@ namespace {
 
 const QDate TODAY(2026, 12, 15);
 
-Json medication(const char* name, const char* refill_date = "", const char* status = "Current")
+Json listed_medication(const char* name, const char* refill_date = "",
+                       const char* status = "Current")
 {
     return {{"name", name}, {"refill_date", refill_date}, {"status", status}};
 }
@@ -38,13 +39,15 @@ protected:
 
 TEST_F(MedicationRecordsTest, GathersProfilesThenUnfinishedEdits)
 {
-    const qint64 ada = family->save(
-        {{"name", "Ada"},
-         {"medications", {medication("Aspirin"), Json::object(), medication("Zinc")}}});
+    const qint64 ada =
+        family->save({{"name", "Ada"},
+                      {"medications",
+                       {listed_medication("Aspirin"), Json::object(), listed_medication("Zinc")}}});
     const qint64 ben = family->save({{"name", "Ben"}});
-    family->save_draft("member:" + QString::number(ben),
-                       {{"name", "Ben"}, {"medications", {medication("Only in the wizard")}}});
-    family->save_draft("new", {{"name", " "}, {"medications", {medication("Drops")}}});
+    family->save_draft(
+        "member:" + QString::number(ben),
+        {{"name", "Ben"}, {"medications", {listed_medication("Only in the wizard")}}});
+    family->save_draft("new", {{"name", " "}, {"medications", {listed_medication("Drops")}}});
 
     MedicationEditorStore edits(*family);
     const Json zinc = family->members()[0]["medications"][2];
@@ -53,7 +56,7 @@ TEST_F(MedicationRecordsTest, GathersProfilesThenUnfinishedEdits)
         {{"member_id", ada}, {"index", 2}, {"original", zinc}, {"values", {{"name", "Zinc 50"}}}});
     edits.save_draft("1:0", {{"member_id", ada},
                              {"index", 0},
-                             {"original", medication("Changed in the wizard since")},
+                             {"original", listed_medication("Changed in the wizard since")},
                              {"values", {{"name", "Stale edit"}}}});
     edits.save_draft("new", {{"member_id", ""},
                              {"index", nullptr},
@@ -84,14 +87,17 @@ TEST_F(MedicationRecordsTest, RefillCellsAndCountersFollowTheRefillState)
         const char* cell;
         MedicationCounters counted;
     } cases[] = {
-        {"on hold with a date", medication("A", "2026-12-20", "On hold"), "Inactive", {}},
-        {"7 days ahead", medication("B", "2026-12-22"), "2026-12-22", {1, 1, 0, 1}},
-        {"8 days ahead", medication("C", "2026-12-23"), "2026-12-23", {1, 0, 0, 1}},
-        {"today", medication("D", "2026-12-15"), "2026-12-15", {1, 1, 0, 1}},
-        {"yesterday", medication("E", "2026-12-14", "As needed"), "2026-12-14", {1, 0, 1, 1}},
-        {"no date", medication("F"), "Not set", {1, 0, 0, 0}},
-        {"unreadable date", medication("G", "15/12/2026"), "15/12/2026", {1, 0, 0, 0}},
-        {"stopped in old data", medication("H", "2026-12-14", " stopped"), "Inactive", {}},
+        {"on hold with a date", listed_medication("A", "2026-12-20", "On hold"), "Inactive", {}},
+        {"7 days ahead", listed_medication("B", "2026-12-22"), "2026-12-22", {1, 1, 0, 1}},
+        {"8 days ahead", listed_medication("C", "2026-12-23"), "2026-12-23", {1, 0, 0, 1}},
+        {"today", listed_medication("D", "2026-12-15"), "2026-12-15", {1, 1, 0, 1}},
+        {"yesterday",
+         listed_medication("E", "2026-12-14", "As needed"),
+         "2026-12-14",
+         {1, 0, 1, 1}},
+        {"no date", listed_medication("F"), "Not set", {1, 0, 0, 0}},
+        {"unreadable date", listed_medication("G", "15/12/2026"), "15/12/2026", {1, 0, 0, 0}},
+        {"stopped in old data", listed_medication("H", "2026-12-14", " stopped"), "Inactive", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -144,20 +150,20 @@ TEST_F(MedicationRecordsTest, ProfilesPrescribersAndEntryKeys)
         MedicationRow row;
         const char* key;
     } cases[] = {
-        {{ada, "Ada", 2, medication("A")}, "1:2"},
-        {{std::nullopt, "Baby", 0, medication("B")}, "None:0"},
-        {{ada, "Ada", std::nullopt, medication("C"), true, "new"}, "new"},
-        {{ada, "Ada", 1, medication("D"), true, "1:1"}, "1:1"},
+        {{ada, "Ada", 2, listed_medication("A")}, "1:2"},
+        {{std::nullopt, "Baby", 0, listed_medication("B")}, "None:0"},
+        {{ada, "Ada", std::nullopt, listed_medication("C"), true, "new"}, "new"},
+        {{ada, "Ada", 1, listed_medication("D"), true, "1:1"}, "1:1"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(medication_entry_key(c.row), QString::fromLatin1(c.key));
 
-    MedicationRow row{std::nullopt, "Baby", 3, medication("Drops"), true};
+    MedicationRow row{std::nullopt, "Baby", 3, listed_medication("Drops"), true};
     row.pharmacy_phone = "555";
     const Json payload = medication_start_payload(&row);
     EXPECT_TRUE(payload["member_id"].is_null());
     EXPECT_EQ(payload["index"], 3);
-    EXPECT_EQ(payload["original"], medication("Drops"));
+    EXPECT_EQ(payload["original"], listed_medication("Drops"));
     EXPECT_EQ(payload["values"]["pharmacy_phone"], "555");
     EXPECT_EQ(medication_start_payload(nullptr), Json({{"member_id", ""},
                                                        {"index", nullptr},

@@ -10,8 +10,8 @@ const std::string AS_NEEDED =
 const std::string INPUT = "Enter a valid date filled, quantity (such as 30 tablets), and a "
                           "positive daily amount in the same units (such as 2).";
 
-Json medication(const char* filled, const char* quantity, const char* daily,
-                const char* status = "Current", const char* schedule = "")
+Json refill_medication(const char* filled, const char* quantity, const char* daily,
+                       const char* status = "Current", const char* schedule = "")
 {
     return Json{{"status", status},
                 {"schedule", schedule},
@@ -56,7 +56,7 @@ TEST(RefillEstimateTest, WholeDaysOfSupplyFromTheFilledDate)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.quantity) + " / " + c.daily);
-        EXPECT_EQ(estimate_refill(medication(c.filled, c.quantity, c.daily)), c.expected);
+        EXPECT_EQ(estimate_refill(refill_medication(c.filled, c.quantity, c.daily)), c.expected);
     }
 }
 
@@ -94,7 +94,7 @@ TEST(RefillEstimateTest, InputErrorsCarryOneSentence)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.filled) + " | " + c.quantity + " | " + c.daily);
-        EXPECT_EQ(estimate_error(medication(c.filled, c.quantity, c.daily)), INPUT);
+        EXPECT_EQ(estimate_error(refill_medication(c.filled, c.quantity, c.daily)), INPUT);
     }
     EXPECT_EQ(estimate_error(Json::object()), INPUT);
 }
@@ -119,12 +119,12 @@ TEST(RefillEstimateTest, AsNeededComesFirst)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.status) + " | " + c.schedule);
-        const Json entry = medication("2024-01-01", "30 tablets", "2", c.status, c.schedule);
+        const Json entry = refill_medication("2024-01-01", "30 tablets", "2", c.status, c.schedule);
         EXPECT_EQ(is_as_needed(entry), c.as_needed);
         EXPECT_EQ(estimate_error(entry), c.as_needed ? AS_NEEDED : std::string("no error"));
     }
     // Before any other field is read: even unreadable fields give the as-needed sentence.
-    EXPECT_EQ(estimate_error(medication("junk", "junk", "junk", "As needed")), AS_NEEDED);
+    EXPECT_EQ(estimate_error(refill_medication("junk", "junk", "junk", "As needed")), AS_NEEDED);
 }
 
 TEST(RefillStateTest, ClassifiesAgainstAFixedToday)

@@ -26,8 +26,8 @@ QString in_days(int days)
     return QDate::currentDate().addDays(days).toString(Qt::ISODate);
 }
 
-Json medication(const QString& name, const QString& refill_date = {},
-                const char* status = "Current")
+Json page_medication(const QString& name, const QString& refill_date = {},
+                     const char* status = "Current")
 {
     return {{"name", u8(name)}, {"refill_date", u8(refill_date)}, {"status", status}};
 }
@@ -93,11 +93,12 @@ protected:
 
 TEST_F(MedicationsPageTest, CountersFollowTheRowsShown)
 {
-    const qint64 ada = member(
-        "Ada", {medication("Soon", in_days(7)), medication("Later", in_days(8)),
-                medication("Today", in_days(0)), medication("Late", in_days(-1), "As needed")});
-    member("Ben", {medication("Paused", in_days(2), "On hold"), Json::object(),
-                   medication("Ongoing", {}, "Stopped")});
+    const qint64 ada =
+        member("Ada", {page_medication("Soon", in_days(7)), page_medication("Later", in_days(8)),
+                       page_medication("Today", in_days(0)),
+                       page_medication("Late", in_days(-1), "As needed")});
+    member("Ben", {page_medication("Paused", in_days(2), "On hold"), Json::object(),
+                   page_medication("Ongoing", {}, "Stopped")});
     member("Cy");
     MedicationsPage& p = open();
 
@@ -123,7 +124,7 @@ TEST_F(MedicationsPageTest, CountersFollowTheRowsShown)
 
     // The member's choice survives a refresh while the member still has rows.
     Json saved = family->members()[0];
-    saved["medications"].push_back(medication("Added elsewhere"));
+    saved["medications"].push_back(page_medication("Added elsewhere"));
     family->save(saved, ada);
     QTest::mouseClick(p.controls()->refresh_button(), Qt::LeftButton);
     EXPECT_EQ(p.controls()->filter_key(), QString::number(ada));
@@ -132,12 +133,12 @@ TEST_F(MedicationsPageTest, CountersFollowTheRowsShown)
 
 TEST_F(MedicationsPageTest, UnfinishedEditsListedOnlyWhileTheyStillApply)
 {
-    const qint64 ada = member("Ada", {medication("Aspirin")});
-    family->save_draft("new", {{"name", "Baby"}, {"medications", {medication("Drops")}}});
+    const qint64 ada = member("Ada", {page_medication("Aspirin")});
+    family->save_draft("new", {{"name", "Baby"}, {"medications", {page_medication("Drops")}}});
     // Changed in the wizard since the edit began: the edit is stale.
     edits->save_draft("1:0", {{"member_id", ada},
                               {"index", 0},
-                              {"original", medication("Aspirin 75")},
+                              {"original", page_medication("Aspirin 75")},
                               {"values", {{"name", "Stale change"}}}});
     edits->save_draft("new", {{"member_id", ""},
                               {"index", nullptr},
@@ -225,7 +226,7 @@ TEST_F(MedicationsPageTest, SupplyDetailsFillTheRefillDate)
 TEST_F(MedicationsPageTest, MemberChoiceAndSavingANewMedication)
 {
     const qint64 ada = member("Ada", Json::array(), "Seaside Pharmacy");
-    member("Ben", {medication("Zinc")}, "Harbour Drugs");
+    member("Ben", {page_medication("Zinc")}, "Harbour Drugs");
     MedicationsPage& p = open();
     p.controls()->choose_filter(1);
     p.controls()->search_field()->setText(QStringLiteral("zinc"));
@@ -297,10 +298,10 @@ TEST_F(MedicationsPageTest, OpeningAnEntryOnlyEstimatesAMissingDate)
 
 TEST_F(MedicationsPageTest, StaleEditCanBeDiscarded)
 {
-    const qint64 ada = member("Ada", {medication("Aspirin")});
+    const qint64 ada = member("Ada", {page_medication("Aspirin")});
     edits->save_draft("1:0", {{"member_id", ada},
                               {"index", 0},
-                              {"original", medication("Aspirin 75")},
+                              {"original", page_medication("Aspirin 75")},
                               {"values", {{"name", "Stale change"}}}});
     MedicationsPage& p = open();
     open_row(0);

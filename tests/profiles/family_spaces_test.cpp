@@ -251,7 +251,8 @@ TEST_F(FamilyWizardTest, SpaceButtonsKeepWholeWordsAtEveryTextSize)
             EXPECT_GE(button->width(), word + 16) << button->width();
         }
         // Side by side on one row at Standard text.
-        if (scale == 1.0)
+        if (scale == 1.0) {
             EXPECT_EQ(buttons[0]->mapToGlobal(QPoint()).y(), buttons[2]->mapToGlobal(QPoint()).y());
+        }
     }
 }

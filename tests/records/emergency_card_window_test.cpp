@@ -157,10 +157,10 @@ TEST_F(EmergencyCardWindowTest, EmergencyModeOpensTheCardOfTheChosenMember)
 TEST_F(EmergencyCardWindowTest, FamilySpacesOfferEachMembersCard)
 {
     std::vector<QString> asked;
-    FamilySpacesPage page(
-        {[](const std::optional<Json>&) {}, [](const Json&) {}, [] {},
-         [&](const Json& member) { asked.push_back(text_field(member, "name")); }},
-        nullptr);
+    FamilySpacesPage page({[](const std::optional<Json>&) {}, [](const Json&) {}, [] {},
+                           [&](const Json& member) { asked.push_back(text_field(member, "name")); },
+                           [](const Json&) {}},
+                          nullptr);
     const Json members = family->members();
     page.show_members(members, {});
     const auto buttons = page.findChildren<QPushButton*>(QStringLiteral("emergencyCardButton"));

@@ -15,7 +15,7 @@ namespace {
 
 using Kind = ReportPart::Kind;
 
-const QDateTime NOW(QDate(2025, 3, 4), QTime(21, 5));
+const QDateTime REPORT_NOW(QDate(2025, 3, 4), QTime(21, 5));
 const QString EQUALS(REPORT_WIDTH, u'=');
 const QString DASHES(REPORT_WIDTH, u'-');
 
@@ -26,7 +26,7 @@ QString lines(const QStringList& list)
 
 QString report_of(const Json& members)
 {
-    return plain_text(sections(members, NOW));
+    return plain_text(sections(members, REPORT_NOW));
 }
 
 QString report_of_member(const Json& member)
@@ -178,7 +178,7 @@ TEST(EmergencyReport, UnnamedEntriesTakeTheGroupTitleWithoutTrailingS)
                          {"conditions", Json::array({{{"notes", "x"}}})},
                          {"medications", Json::array({{{"dose", "5 mg"}}})},
                          {"specialists", Json::array({{{"specialty", "Cardiology"}}})}};
-    const auto parts = sections(Json::array({member}), NOW);
+    const auto parts = sections(Json::array({member}), REPORT_NOW);
     QStringList items;
     for (const ReportPart& part : parts) {
         if (part.kind == Kind::item)

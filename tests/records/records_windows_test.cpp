@@ -86,8 +86,9 @@ TEST_F(RecordsWindowsTest, AreWindowsThatNameTheirFilterAndCloseByKeyboard)
 
         // Close is on show, and Tab reaches it last (once the report has come: its buttons
         // wait for it).
-        if (auto* emergency = qobject_cast<EmergencyWindow*>(window))
+        if (auto* emergency = qobject_cast<EmergencyWindow*>(window)) {
             ASSERT_TRUE(eventually([&] { return !emergency->loading(); }, "the report"));
+        }
         ASSERT_NE(window->close_button(), nullptr);
         EXPECT_EQ(window->close_button()->text(), "Close");
         EXPECT_TRUE(window->close_button()->isVisibleTo(window));

@@ -24,7 +24,7 @@
 
 namespace {
 
-const QDateTime NOW(QDate(2026, 12, 15), QTime(9, 30));
+const QDateTime OUTPUT_NOW(QDate(2026, 12, 15), QTime(9, 30));
 
 // Runs a poppler tool on the PDF; none when the tool is not installed.
 class PdfTools
@@ -85,7 +85,7 @@ QStringList visible_lines(QString text)
 
 TEST(ReportPdf, IsAPdfWithNoTitleOrAuthor)
 {
-    const QByteArray pdf = pdf_bytes(sections(Json::array(), NOW));
+    const QByteArray pdf = pdf_bytes(sections(Json::array(), OUTPUT_NOW));
     ASSERT_TRUE(pdf.startsWith("%PDF"));
     SKIP_WITHOUT("pdfinfo");
     const PdfTools tools(pdf);
@@ -100,7 +100,7 @@ TEST(ReportPdf, IsAPdfWithNoTitleOrAuthor)
 TEST(ReportPdf, EveryMemberBeginsAPageAndTheTextMatchesThePlainText)
 {
     SKIP_WITHOUT("pdftotext");
-    const auto parts = sections(sample_full_members(3), NOW);
+    const auto parts = sections(sample_full_members(3), OUTPUT_NOW);
     const PdfTools tools(pdf_bytes(parts));
     EXPECT_GE(tools.pages(), 3);
 
@@ -139,7 +139,7 @@ TEST(ReportPdf, AMemberLongerThanAPageContinuesOnTheNext)
         member["medications"].push_back({{"name", "Vitamin " + std::to_string(i)},
                                          {"dose", "1 tablet"},
                                          {"notes", "With breakfast"}});
-    const auto parts = sections(Json::array({member}), NOW);
+    const auto parts = sections(Json::array({member}), OUTPUT_NOW);
     const QString text = plain_text(parts);
     ASSERT_GT(text.count(u'\n'), 2 * 51);
     const PdfTools tools(pdf_bytes(parts));
@@ -161,7 +161,7 @@ TEST(ReportPdf, AMemberLongerThanAPageContinuesOnTheNext)
 TEST(ReportPdf, EmbedsAMonospaceFont)
 {
     SKIP_WITHOUT("pdffonts");
-    const PdfTools tools(pdf_bytes(sections(sample_full_members(1), NOW)));
+    const PdfTools tools(pdf_bytes(sections(sample_full_members(1), OUTPUT_NOW)));
     const QStringList rows = tools.run(QStringLiteral("pdffonts"), {})->split(u'\n').mid(2);
     int fonts = 0;
     for (const QString& row : rows) {
@@ -182,7 +182,7 @@ TEST(ReportPdf, UsesTheCourierFileOfTheWindowsFolderWhereItExists)
 {
     if (qEnvironmentVariableIsSet("REPORT_FONT_CHILD")) {
         std::printf("font=%s\n", qPrintable(report_font_family()));
-        const PdfTools tools(pdf_bytes(sections(Json::array(), NOW)));
+        const PdfTools tools(pdf_bytes(sections(Json::array(), OUTPUT_NOW)));
         std::printf("%s\n", qPrintable(tools.run(QStringLiteral("pdffonts"), {}).value_or("")));
         return;
     }
@@ -219,7 +219,7 @@ TEST(ReportView, ShowsThePlainTextReadOnlyFromTheTop)
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
     Json members = sample_full_members(2);
     members[0]["name"] = "<b>Margaret</b> & co";
-    const auto parts = sections(members, NOW);
+    const auto parts = sections(members, OUTPUT_NOW);
 
     render_text(&view, parts);
 
@@ -236,7 +236,7 @@ TEST(ReportView, ShowsThePlainTextReadOnlyFromTheTop)
 
 TEST(ReportView, FollowsTheTextSizeOnScreenOnly)
 {
-    const auto parts = sections(sample_full_members(1), NOW);
+    const auto parts = sections(sample_full_members(1), OUTPUT_NOW);
     const QString saved_text = plain_text(parts);
     const double before = style::text_scale();
     const auto restore = qScopeGuard([before] { style::set_text_scale(before); });

@@ -96,10 +96,12 @@ TEST_F(DoseAnswersTest, AnAnswerShowsInPlaceInTheMedicationDetailsAndInTheHistor
         page.show();
         page.table()->selectRow(0); // Zinc
         const QString details = page.details()->text();
-        if (QTime::currentTime() >= QTime(8, 0)) // before 08:00, today's dose is not due yet
+        // Before 08:00, today's dose is not due yet.
+        if (QTime::currentTime() >= QTime(8, 0)) {
             EXPECT_TRUE(
                 details.contains(QStringLiteral("Last 7 days: ") + QString::fromUtf8(c.counts)))
                 << details.toStdString();
+        }
         EXPECT_TRUE(details.contains(format_date(today) + " 08:00  " + c.shown))
             << details.toStdString();
 

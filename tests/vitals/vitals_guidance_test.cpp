@@ -6,10 +6,10 @@ using namespace vitals_guidance;
 
 namespace {
 
-const Json ADULT{{"birth_date", "1980-06-15"}, {"age_group", ""}};
+const Json GUIDANCE_ADULT{{"birth_date", "1980-06-15"}, {"age_group", ""}};
 
-Json reading(const char* type, const char* value, const char* unit, const char* context = "",
-             const char* date = "2024-05-01")
+Json guidance_reading(const char* type, const char* value, const char* unit,
+                      const char* context = "", const char* date = "2024-05-01")
 {
     return Json{
         {"type", type}, {"reading", value}, {"unit", unit}, {"context", context}, {"date", date}};
@@ -22,7 +22,7 @@ struct Case
     const char* title;
 };
 
-void check_cases(std::initializer_list<Case> cases, const Json& member = ADULT)
+void check_cases(std::initializer_list<Case> cases, const Json& member = GUIDANCE_ADULT)
 {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reading.dump());
@@ -38,43 +38,46 @@ TEST(GuidanceTest, BloodSugarBoundaries)
 {
     const char* fasting = "Fasting / before meal";
     check_cases({
-        {reading("Blood Sugar", "70", "mg/dL", "2 hours after eating"), "urgent",
+        {guidance_reading("Blood Sugar", "70", "mg/dL", "2 hours after eating"), "urgent",
          "Low blood sugar"},
-        {reading("Blood Sugar", "70", "mg/dL", "whenever"), "urgent", "Low blood sugar"},
-        {reading("Blood Sugar", "3.89", "mmol/L"), "urgent", "Low blood sugar"},
-        {reading("Blood Sugar", "3.9", "mmol/L", fasting), "caution",
+        {guidance_reading("Blood Sugar", "70", "mg/dL", "whenever"), "urgent", "Low blood sugar"},
+        {guidance_reading("Blood Sugar", "3.89", "mmol/L"), "urgent", "Low blood sugar"},
+        {guidance_reading("Blood Sugar", "3.9", "mmol/L", fasting), "caution",
          "Blood sugar is below this target"},
-        {reading("Blood Sugar", "71", "mg/dL", fasting), "caution",
+        {guidance_reading("Blood Sugar", "71", "mg/dL", fasting), "caution",
          "Blood sugar is below this target"},
-        {reading("Blood Sugar", "72", "mg/dL", fasting), "within", "Within this diabetes target"},
-        {reading("Blood Sugar", "126", "mg/dL", fasting), "within", "Within this diabetes target"},
-        {reading("Blood Sugar", "127", "mg/dL", fasting), "caution",
+        {guidance_reading("Blood Sugar", "72", "mg/dL", fasting), "within",
+         "Within this diabetes target"},
+        {guidance_reading("Blood Sugar", "126", "mg/dL", fasting), "within",
+         "Within this diabetes target"},
+        {guidance_reading("Blood Sugar", "127", "mg/dL", fasting), "caution",
          "Blood sugar is above this target"},
-        {reading("Blood Sugar", "7.0", "mmol/L", "  FASTING / Before Meal "), "within",
+        {guidance_reading("Blood Sugar", "7.0", "mmol/L", "  FASTING / Before Meal "), "within",
          "Within this diabetes target"},
-        {reading("Blood Sugar", "7.01", "mmol/L", "fasting"), "caution",
+        {guidance_reading("Blood Sugar", "7.01", "mmol/L", "fasting"), "caution",
          "Blood sugar is above this target"},
-        {reading("Blood Sugar", "4", "mmol/L", "Before meal"), "within",
+        {guidance_reading("Blood Sugar", "4", "mmol/L", "Before meal"), "within",
          "Within this diabetes target"},
-        {reading("Blood Sugar", "10", "mmol/L", "2 hours after eating"), "within",
+        {guidance_reading("Blood Sugar", "10", "mmol/L", "2 hours after eating"), "within",
          "Within this diabetes target"},
-        {reading("Blood Sugar", "4.5", "mmol/L", "2 hours after eating"), "caution",
+        {guidance_reading("Blood Sugar", "4.5", "mmol/L", "2 hours after eating"), "caution",
          "Blood sugar is below this target"},
-        {reading("Blood Sugar", "181", "mg/dL", "2 hours after eating"), "caution",
+        {guidance_reading("Blood Sugar", "181", "mg/dL", "2 hours after eating"), "caution",
          "Blood sugar is above this target"},
-        {reading("Blood Sugar", "7.0", "mmol/L", "After meal (time unknown)"), "info",
+        {guidance_reading("Blood Sugar", "7.0", "mmol/L", "After meal (time unknown)"), "info",
          "Meal timing needed"},
-        {reading("Blood Sugar", "7.0", "mmol/L", ""), "info", "Meal timing needed"},
-        {reading("Blood Sugar", "7.0", "mmHg", "fasting"), "info", "Check the unit"},
-        {reading("Blood Sugar", "2", "MMOL/L", "fasting"), "info", "Check the unit"},
+        {guidance_reading("Blood Sugar", "7.0", "mmol/L", ""), "info", "Meal timing needed"},
+        {guidance_reading("Blood Sugar", "7.0", "mmHg", "fasting"), "info", "Check the unit"},
+        {guidance_reading("Blood Sugar", "2", "MMOL/L", "fasting"), "info", "Check the unit"},
     });
 
-    const Guidance within = guidance(reading("Blood Sugar", "5", "mmol/L", "before meal"), ADULT);
+    const Guidance within =
+        guidance(guidance_reading("Blood Sugar", "5", "mmol/L", "before meal"), GUIDANCE_ADULT);
     EXPECT_EQ(within.explanation,
               QStringLiteral("Common target for many adults with diabetes: 4–7 mmol/L (72–126 "
                              "mg/dL) before meals. This is not a diabetes diagnostic test."));
-    const Guidance high =
-        guidance(reading("Blood Sugar", "11", "mmol/L", "2 hours after eating"), ADULT);
+    const Guidance high = guidance(
+        guidance_reading("Blood Sugar", "11", "mmol/L", "2 hours after eating"), GUIDANCE_ADULT);
     EXPECT_EQ(high.explanation,
               QStringLiteral("Common target for many adults with diabetes: 5–10 mmol/L (90–180 "
                              "mg/dL) two hours after eating. This is not a diabetes diagnostic "
@@ -86,80 +89,93 @@ TEST(GuidanceTest, BloodSugarBoundaries)
 TEST(GuidanceTest, BloodPressureBoundaries)
 {
     check_cases({
-        {reading("Blood Pressure", "180/120", "mmHg"), "caution",
+        {guidance_reading("Blood Pressure", "180/120", "mmHg"), "caution",
          "Blood pressure is above the usual range"},
-        {reading("Blood Pressure", "181/80", "mmHg"), "urgent", "Very high blood pressure"},
-        {reading("Blood Pressure", "170/121", "mmHg"), "urgent", "Very high blood pressure"},
-        {reading("Blood Pressure", "120/121", "mmHg"), "info", "Check the two numbers"},
-        {reading("Blood Pressure", "120/120", "mmHg"), "info", "Check the two numbers"},
-        {reading("Blood Pressure", "130/70", "mmHg"), "caution",
+        {guidance_reading("Blood Pressure", "181/80", "mmHg"), "urgent",
+         "Very high blood pressure"},
+        {guidance_reading("Blood Pressure", "170/121", "mmHg"), "urgent",
+         "Very high blood pressure"},
+        {guidance_reading("Blood Pressure", "120/121", "mmHg"), "info", "Check the two numbers"},
+        {guidance_reading("Blood Pressure", "120/120", "mmHg"), "info", "Check the two numbers"},
+        {guidance_reading("Blood Pressure", "130/70", "mmHg"), "caution",
          "Blood pressure is above the usual range"},
-        {reading("Blood Pressure", "110/80", "mmHg"), "caution",
+        {guidance_reading("Blood Pressure", "110/80", "mmHg"), "caution",
          "Blood pressure is above the usual range"},
-        {reading("Blood Pressure", "129/79", "mmHg"), "caution",
+        {guidance_reading("Blood Pressure", "129/79", "mmHg"), "caution",
          "Blood pressure is slightly raised"},
-        {reading("Blood Pressure", "120 / 79.9", "mmHg"), "caution",
+        {guidance_reading("Blood Pressure", "120 / 79.9", "mmHg"), "caution",
          "Blood pressure is slightly raised"},
-        {reading("Blood Pressure", "119/79", "mmHg"), "info",
+        {guidance_reading("Blood Pressure", "119/79", "mmHg"), "info",
          "Below the high blood pressure thresholds"},
-        {reading("Blood Pressure", "119/79", "mmhg"), "info", "Check the unit"},
-        {reading("Blood Pressure", "120/80/70", "mmHg"), "info", "Check the reading"},
-        {reading("Blood Pressure", "120", "mmHg"), "info", "Check the reading"},
-        {reading("Blood Pressure", "120/-80", "mmHg"), "info", "Check the reading"},
+        {guidance_reading("Blood Pressure", "119/79", "mmhg"), "info", "Check the unit"},
+        {guidance_reading("Blood Pressure", "120/80/70", "mmHg"), "info", "Check the reading"},
+        {guidance_reading("Blood Pressure", "120", "mmHg"), "info", "Check the reading"},
+        {guidance_reading("Blood Pressure", "120/-80", "mmHg"), "info", "Check the reading"},
     });
 }
 
 TEST(GuidanceTest, HeartRateTemperatureAndOxygenBoundaries)
 {
     check_cases({
-        {reading("Heart Rate", "60", "bpm", "At rest"), "within", "Within the usual resting range"},
-        {reading("Heart Rate", "100", "bpm", " at REST "), "within",
+        {guidance_reading("Heart Rate", "60", "bpm", "At rest"), "within",
          "Within the usual resting range"},
-        {reading("Heart Rate", "59.9", "bpm", "At rest"), "caution",
+        {guidance_reading("Heart Rate", "100", "bpm", " at REST "), "within",
+         "Within the usual resting range"},
+        {guidance_reading("Heart Rate", "59.9", "bpm", "At rest"), "caution",
          "Pulse is below the usual resting range"},
-        {reading("Heart Rate", "101", "bpm", "At rest"), "caution",
+        {guidance_reading("Heart Rate", "101", "bpm", "At rest"), "caution",
          "Pulse is above the usual resting range"},
-        {reading("Heart Rate", "72", "bpm", "After activity"), "info", "Resting context needed"},
-        {reading("Heart Rate", "72", "BPM", "At rest"), "info", "Check the unit"},
-        {reading("Heart Rate", "0", "bpm", "At rest"), "info", "Check the reading"},
-        {reading("Heart Rate", "72/60", "bpm", "At rest"), "info", "Check the reading"},
+        {guidance_reading("Heart Rate", "72", "bpm", "After activity"), "info",
+         "Resting context needed"},
+        {guidance_reading("Heart Rate", "72", "BPM", "At rest"), "info", "Check the unit"},
+        {guidance_reading("Heart Rate", "0", "bpm", "At rest"), "info", "Check the reading"},
+        {guidance_reading("Heart Rate", "72/60", "bpm", "At rest"), "info", "Check the reading"},
 
-        {reading("Temperature", "100.4", "°F"), "caution", "Temperature is high — possible fever"},
-        {reading("Temperature", "100.39", "°F"), "info", "Below the usual fever threshold"},
-        {reading("Temperature", "38", "°C"), "caution", "Temperature is high — possible fever"},
-        {reading("Temperature", "95", "°F"), "info", "Below the usual fever threshold"},
-        {reading("Temperature", "94.9", "°F"), "urgent", "Very low temperature"},
-        {reading("Temperature", "34.99", "°C"), "urgent", "Very low temperature"},
-        {reading("Temperature", "35", "°C"), "info", "Below the usual fever threshold"},
-        {reading("Temperature", "37", "C"), "info", "Check the unit"},
+        {guidance_reading("Temperature", "100.4", "°F"), "caution",
+         "Temperature is high — possible fever"},
+        {guidance_reading("Temperature", "100.39", "°F"), "info",
+         "Below the usual fever threshold"},
+        {guidance_reading("Temperature", "38", "°C"), "caution",
+         "Temperature is high — possible fever"},
+        {guidance_reading("Temperature", "95", "°F"), "info", "Below the usual fever threshold"},
+        {guidance_reading("Temperature", "94.9", "°F"), "urgent", "Very low temperature"},
+        {guidance_reading("Temperature", "34.99", "°C"), "urgent", "Very low temperature"},
+        {guidance_reading("Temperature", "35", "°C"), "info", "Below the usual fever threshold"},
+        {guidance_reading("Temperature", "37", "C"), "info", "Check the unit"},
 
-        {reading("Oxygen Saturation", "88", "%"), "urgent", "Oxygen level is very low"},
-        {reading("Oxygen Saturation", "88.1", "%"), "urgent", "Oxygen level is low"},
-        {reading("Oxygen Saturation", "92", "%"), "urgent", "Oxygen level is low"},
-        {reading("Oxygen Saturation", "94.9", "%"), "caution", "Oxygen is below the usual range"},
-        {reading("Oxygen Saturation", "95", "%"), "within", "Within the usual oxygen range"},
-        {reading("Oxygen Saturation", "100", "%"), "within", "Within the usual oxygen range"},
-        {reading("Oxygen Saturation", "101", "%"), "info", "Check the reading"},
-        {reading("Oxygen Saturation", "97", "percent"), "info", "Check the reading"},
+        {guidance_reading("Oxygen Saturation", "88", "%"), "urgent", "Oxygen level is very low"},
+        {guidance_reading("Oxygen Saturation", "88.1", "%"), "urgent", "Oxygen level is low"},
+        {guidance_reading("Oxygen Saturation", "92", "%"), "urgent", "Oxygen level is low"},
+        {guidance_reading("Oxygen Saturation", "94.9", "%"), "caution",
+         "Oxygen is below the usual range"},
+        {guidance_reading("Oxygen Saturation", "95", "%"), "within",
+         "Within the usual oxygen range"},
+        {guidance_reading("Oxygen Saturation", "100", "%"), "within",
+         "Within the usual oxygen range"},
+        {guidance_reading("Oxygen Saturation", "101", "%"), "info", "Check the reading"},
+        {guidance_reading("Oxygen Saturation", "97", "percent"), "info", "Check the reading"},
     });
-    EXPECT_EQ(guidance(reading("Oxygen Saturation", "90", "%"), ADULT).explanation,
-              QStringLiteral("If current, contact a healthcare professional promptly. Common "
-                             "range: 95–100%. Lung conditions and altitude may change personal "
-                             "targets; devices can be inaccurate."));
+    EXPECT_EQ(
+        guidance(guidance_reading("Oxygen Saturation", "90", "%"), GUIDANCE_ADULT).explanation,
+        QStringLiteral("If current, contact a healthcare professional promptly. Common "
+                       "range: 95–100%. Lung conditions and altitude may change personal "
+                       "targets; devices can be inaccurate."));
 }
 
 TEST(GuidanceTest, ConversionsWorkAtTwentyEightSignificantDigits)
 {
     check_cases({
         // 70.2 mg/dL is exactly 3.9 mmol/L; a hair less rounds back up to 3.9 at this precision.
-        {reading("Blood Sugar", "70.2", "mg/dL", "fasting"), "caution",
+        {guidance_reading("Blood Sugar", "70.2", "mg/dL", "fasting"), "caution",
          "Blood sugar is below this target"},
-        {reading("Blood Sugar", "70.19999999999999999999999999999", "mg/dL", "fasting"), "caution",
-         "Blood sugar is below this target"},
-        {reading("Blood Sugar", "70.1999", "mg/dL", "fasting"), "urgent", "Low blood sugar"},
-        {reading("Temperature", "100.39999999999999999999999999999", "°F"), "caution",
+        {guidance_reading("Blood Sugar", "70.19999999999999999999999999999", "mg/dL", "fasting"),
+         "caution", "Blood sugar is below this target"},
+        {guidance_reading("Blood Sugar", "70.1999", "mg/dL", "fasting"), "urgent",
+         "Low blood sugar"},
+        {guidance_reading("Temperature", "100.39999999999999999999999999999", "°F"), "caution",
          "Temperature is high — possible fever"},
-        {reading("Temperature", "100.3999", "°F"), "info", "Below the usual fever threshold"},
+        {guidance_reading("Temperature", "100.3999", "°F"), "info",
+         "Below the usual fever threshold"},
     });
 }
 
@@ -168,18 +184,18 @@ TEST(GuidanceTest, TypeAndAgeComeBeforeTheNumbers)
     const Json child{{"birth_date", "2020-01-01"}, {"age_group", "Adult"}};
     check_cases(
         {
-            {reading("Weight", "80", "kg"), "info", "No automatic range"},
-            {reading("Other", "x", ""), "info", "No automatic range"},
-            {reading("blood pressure", "200/100", "mmHg"), "info", "No automatic range"},
-            {reading("Heart Rate", "abc", "bpm"), "info", "Personal guidance needed"},
+            {guidance_reading("Weight", "80", "kg"), "info", "No automatic range"},
+            {guidance_reading("Other", "x", ""), "info", "No automatic range"},
+            {guidance_reading("blood pressure", "200/100", "mmHg"), "info", "No automatic range"},
+            {guidance_reading("Heart Rate", "abc", "bpm"), "info", "Personal guidance needed"},
         },
         child);
-    check_cases(
-        {{reading("Heart Rate", "80", "bpm", "At rest"), "info", "Personal guidance needed"}},
-        Json::object());
-    check_cases(
-        {{reading("Heart Rate", "80", "bpm", "At rest"), "info", "Personal guidance needed"}},
-        Json());
+    check_cases({{guidance_reading("Heart Rate", "80", "bpm", "At rest"), "info",
+                  "Personal guidance needed"}},
+                Json::object());
+    check_cases({{guidance_reading("Heart Rate", "80", "bpm", "At rest"), "info",
+                  "Personal guidance needed"}},
+                Json());
 }
 
 TEST(GuidanceTest, AdultOnTheEighteenthBirthday)

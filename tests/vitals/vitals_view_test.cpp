@@ -8,11 +8,11 @@
 
 namespace {
 
-const Json ADULT = {{"id", 1}, {"birth_date", "1970-01-01"}};
+const Json VIEW_ADULT = {{"id", 1}, {"birth_date", "1970-01-01"}};
 const Json CHILD = {{"id", 1}, {"birth_date", "2019-01-01"}};
 
-Json reading(const char* date, const char* time, const char* type, const char* value,
-             const char* unit, int member = 1)
+Json view_reading(const char* date, const char* time, const char* type, const char* value,
+                  const char* unit, int member = 1)
 {
     return {{"member_id", member}, {"date", date}, {"time", time},        {"type", type},
             {"reading", value},    {"unit", unit}, {"context", "At rest"}};
@@ -30,10 +30,10 @@ std::vector<double> values(const TrendSeries& series)
 
 TEST(VitalsView, TypeChoicesListKnownTypesThenOthersOnce)
 {
-    const Json records = {reading("2026-01-03", "", "Peak flow", "400", "L/min"),
-                          reading("2026-01-02", "", "Weight", "80", "kg"),
-                          reading("2026-01-01", "", "Mood", "good", ""),
-                          reading("2025-12-31", "", "Peak flow", "390", "L/min")};
+    const Json records = {view_reading("2026-01-03", "", "Peak flow", "400", "L/min"),
+                          view_reading("2026-01-02", "", "Weight", "80", "kg"),
+                          view_reading("2026-01-01", "", "Mood", "good", ""),
+                          view_reading("2025-12-31", "", "Peak flow", "390", "L/min")};
     EXPECT_EQ(type_choices(records),
               (QStringList{"Blood Pressure", "Blood Sugar", "Heart Rate", "Temperature", "Weight",
                            "Oxygen Saturation", "Other", "Peak flow", "Mood"}));
@@ -55,12 +55,12 @@ TEST(VitalsView, DetailsPutTheGuidanceInItsLookAndTheLinkOnlyWhereThereIsASource
         const char* title;
         bool link;
     } cases[] = {
-        {"no birth date nor age group", reading("2026-01-01", "", "Heart Rate", "70", "bpm"),
+        {"no birth date nor age group", view_reading("2026-01-01", "", "Heart Rate", "70", "bpm"),
          Json::object(), "info", "Personal guidance needed", true},
-        {"weight", reading("2026-01-01", "", "Weight", "80", "kg"), ADULT, "info",
+        {"weight", view_reading("2026-01-01", "", "Weight", "80", "kg"), VIEW_ADULT, "info",
          "No automatic range", false},
-        {"high pressure", reading("2026-01-01", "07:05", "Blood Pressure", "150/95", "mmHg"), ADULT,
-         "caution", "Blood pressure is above the usual range", true},
+        {"high pressure", view_reading("2026-01-01", "07:05", "Blood Pressure", "150/95", "mmHg"),
+         VIEW_ADULT, "caution", "Blood pressure is above the usual range", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -74,7 +74,7 @@ TEST(VitalsView, DetailsPutTheGuidanceInItsLookAndTheLinkOnlyWhereThereIsASource
         });
         EXPECT_EQ(linked, c.link);
     }
-    const QString text = details_text(vital_details(cases[2].record, ADULT));
+    const QString text = details_text(vital_details(cases[2].record, VIEW_ADULT));
     EXPECT_TRUE(text.startsWith(QString::fromUtf8(vitals_guidance::REFERENCE)));
     EXPECT_TRUE(text.contains(QStringLiteral("Date: 2026-01-01\nTime: 07:05 AM\n\n")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("Context:\nAt rest\n\nNotes:\nNot entered")));
@@ -83,16 +83,16 @@ TEST(VitalsView, DetailsPutTheGuidanceInItsLookAndTheLinkOnlyWhereThereIsASource
 TEST(VitalsView, BloodPressureDrawsTwoSeriesInDateOrderSkippingWhatIsNotANumber)
 {
     const Json records = {
-        reading("2026-03-02", "08:00", "Blood Pressure", "130/85", "mmHg"),
-        reading("2026-03-02", "", "Blood Pressure", "128/82", "mmHg"),
-        reading("2026-03-01", "21:00", "Blood Pressure", "high", "mmHg"),
-        reading("2026-03-01", "07:00", "Blood Pressure", "120/80", "mmHg"),
-        reading("2026-02-28", "", "Blood Pressure", "140/90", "mmHg", 2),
-        reading("2026-02-27", "", "Heart Rate", "70", "bpm"),
-        reading("not a date", "", "Blood Pressure", "110/70", "mmHg"),
+        view_reading("2026-03-02", "08:00", "Blood Pressure", "130/85", "mmHg"),
+        view_reading("2026-03-02", "", "Blood Pressure", "128/82", "mmHg"),
+        view_reading("2026-03-01", "21:00", "Blood Pressure", "high", "mmHg"),
+        view_reading("2026-03-01", "07:00", "Blood Pressure", "120/80", "mmHg"),
+        view_reading("2026-02-28", "", "Blood Pressure", "140/90", "mmHg", 2),
+        view_reading("2026-02-27", "", "Heart Rate", "70", "bpm"),
+        view_reading("not a date", "", "Blood Pressure", "110/70", "mmHg"),
     };
     const auto trend =
-        trend_of(records, QStringLiteral("1"), QStringLiteral("Blood Pressure"), ADULT);
+        trend_of(records, QStringLiteral("1"), QStringLiteral("Blood Pressure"), VIEW_ADULT);
     ASSERT_TRUE(trend.has_value());
     EXPECT_EQ(trend->unit, QStringLiteral("mmHg"));
     ASSERT_EQ(trend->series.size(), 2u);
@@ -102,22 +102,24 @@ TEST(VitalsView, BloodPressureDrawsTwoSeriesInDateOrderSkippingWhatIsNotANumber)
 
     EXPECT_TRUE(trend_of(records, "1", "Blood Pressure", CHILD)->bands.empty())
         << "adult ranges are not shaded for a child";
-    EXPECT_FALSE(trend_of(records, "3", "Blood Pressure", ADULT).has_value());
+    EXPECT_FALSE(trend_of(records, "3", "Blood Pressure", VIEW_ADULT).has_value());
     EXPECT_FALSE(
-        trend_of({reading("2026-01-01", "", "Mood", "good", "")}, "1", "Mood", ADULT).has_value());
+        trend_of({view_reading("2026-01-01", "", "Mood", "good", "")}, "1", "Mood", VIEW_ADULT)
+            .has_value());
     // Numbers that cannot be drawn are left out like words.
-    const Json odd = {reading("2026-01-03", "", "Peak flow", "inf", "L/min"),
-                      reading("2026-01-02", "", "Peak flow", "nan", "L/min"),
-                      reading("2026-01-01", "", "Peak flow", "410", "L/min")};
-    EXPECT_EQ(values(trend_of(odd, "1", "Peak flow", ADULT)->series[0]), std::vector<double>{410});
+    const Json odd = {view_reading("2026-01-03", "", "Peak flow", "inf", "L/min"),
+                      view_reading("2026-01-02", "", "Peak flow", "nan", "L/min"),
+                      view_reading("2026-01-01", "", "Peak flow", "410", "L/min")};
+    EXPECT_EQ(values(trend_of(odd, "1", "Peak flow", VIEW_ADULT)->series[0]),
+              std::vector<double>{410});
 }
 
 TEST(VitalsView, ReadingsAreDrawnInTheNewestReadingsUnit)
 {
-    const Json temperatures = {reading("2026-01-03", "", "Temperature", "100.4", "°F"),
-                               reading("2026-01-02", "", "Temperature", "37", "°C"),
-                               reading("2026-01-01", "", "Temperature", "36", "Kelvin?")};
-    const auto fahrenheit = trend_of(temperatures, "1", "Temperature", ADULT);
+    const Json temperatures = {view_reading("2026-01-03", "", "Temperature", "100.4", "°F"),
+                               view_reading("2026-01-02", "", "Temperature", "37", "°C"),
+                               view_reading("2026-01-01", "", "Temperature", "36", "Kelvin?")};
+    const auto fahrenheit = trend_of(temperatures, "1", "Temperature", VIEW_ADULT);
     ASSERT_TRUE(fahrenheit.has_value());
     EXPECT_EQ(fahrenheit->unit, QStringLiteral("°F"));
     ASSERT_EQ(fahrenheit->series[0].points.size(), 2u);
@@ -130,9 +132,9 @@ TEST(VitalsView, ReadingsAreDrawnInTheNewestReadingsUnit)
                 (std::string_view(band.level) == "caution" && std::abs(band.low - 100.4) < 1e-9);
     EXPECT_TRUE(fever);
 
-    const Json sugars = {reading("2026-01-02", "", "Blood Sugar", "5.5", "mmol/L"),
-                         reading("2026-01-01", "", "Blood Sugar", "126", "mg/dL")};
-    EXPECT_EQ(values(trend_of(sugars, "1", "Blood Sugar", ADULT)->series[0]),
+    const Json sugars = {view_reading("2026-01-02", "", "Blood Sugar", "5.5", "mmol/L"),
+                         view_reading("2026-01-01", "", "Blood Sugar", "126", "mg/dL")};
+    EXPECT_EQ(values(trend_of(sugars, "1", "Blood Sugar", VIEW_ADULT)->series[0]),
               (std::vector<double>{7, 5.5}));
 }
 
@@ -184,9 +186,11 @@ TEST(VitalsView, EveryBandAgreesWithTheGuidance)
             QString value = QString::number(middle, 'f', 2);
             if (std::string_view(t.type) == "Blood Pressure")
                 value += QStringLiteral("/70");
-            Json record = reading("2026-01-01", "", t.type, value.toUtf8().constData(), t.unit);
+            Json record =
+                view_reading("2026-01-01", "", t.type, value.toUtf8().constData(), t.unit);
             record["context"] = t.context;
-            EXPECT_EQ(vitals_guidance::guidance(record, ADULT).level, QString::fromUtf8(band.level))
+            EXPECT_EQ(vitals_guidance::guidance(record, VIEW_ADULT).level,
+                      QString::fromUtf8(band.level))
                 << t.type << " at " << middle;
         }
     }
@@ -198,12 +202,12 @@ TEST(VitalsView, EveryBandAgreesWithTheGuidance)
 TEST(VitalsView, TrendSummarySaysWhatTheChartShows)
 {
     const Json records = {
-        reading("2026-12-15", "08:00", "Blood Pressure", "118/76", "mmHg"),
-        reading("2026-12-14", "07:55", "Blood Pressure", "185/110", "mmHg"),
-        reading("2026-12-12", "08:00", "Blood Pressure", "125/82", "mmHg"),
-        reading("2026-12-10", "08:00", "Blood Pressure", "140/90", "mmHg"),
+        view_reading("2026-12-15", "08:00", "Blood Pressure", "118/76", "mmHg"),
+        view_reading("2026-12-14", "07:55", "Blood Pressure", "185/110", "mmHg"),
+        view_reading("2026-12-12", "08:00", "Blood Pressure", "125/82", "mmHg"),
+        view_reading("2026-12-10", "08:00", "Blood Pressure", "140/90", "mmHg"),
     };
-    const auto trend = trend_of(records, "1", "Blood Pressure", ADULT);
+    const auto trend = trend_of(records, "1", "Blood Pressure", VIEW_ADULT);
     ASSERT_TRUE(trend.has_value());
     EXPECT_EQ(trend_summary(*trend, "Blood Pressure", "Ada"),
               "Blood Pressure readings of Ada from 2026-12-10 to 2026-12-15: 4 in all. Latest: "

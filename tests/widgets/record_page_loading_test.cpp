@@ -18,7 +18,7 @@
 
 namespace {
 
-RecordPageTexts page_texts()
+RecordPageTexts loading_page_texts()
 {
     RecordPageTexts texts;
     texts.title = "Readings";
@@ -48,7 +48,7 @@ struct HeldRead
 class SlowPage : public RecordListPage
 {
 public:
-    SlowPage() : RecordListPage(page_texts()) {}
+    SlowPage() : RecordListPage(loading_page_texts()) {}
 
     void refresh() override {}
     // Starts a read that delivers `read`'s keys once it is released.

@@ -38,7 +38,7 @@ RecordPageTexts page_texts()
     return texts;
 }
 
-RecordRow row(const QString& key, const QString& name, const QString& kind)
+RecordRow page_row(const QString& key, const QString& name, const QString& kind)
 {
     return {key, {name, kind}, kind, fold_case(name + ' ' + kind)};
 }
@@ -52,7 +52,8 @@ public:
     void refresh() override
     {
         ++refreshes;
-        show_rows({row("ada", "Ada Lovelace", "doctor"), row("ben", "Ben Okafor", "family")});
+        show_rows(
+            {page_row("ada", "Ada Lovelace", "doctor"), page_row("ben", "Ben Okafor", "family")});
     }
 
     using RecordListPage::raise_editor;
@@ -146,7 +147,7 @@ TEST_F(RecordPageTest, ARefreshRedrawsTheDetailsOfTheSelectedRow)
     EXPECT_EQ(page.table()->selected_key(), "ada");
     EXPECT_EQ(details_text(), "Ada: doctor, new phone");
 
-    page.show_rows({row("ben", "Ben Okafor", "family")});
+    page.show_rows({page_row("ben", "Ben Okafor", "family")});
     EXPECT_EQ(details_text(), NO_SELECTION);
 }
 

@@ -31,7 +31,7 @@ const std::array<RecordColumn, 3> COLUMNS = {{
 }};
 
 // Rows as a section builds them: the search text folded once, here.
-RecordRow row(const QString& key, const QStringList& cells, const QString& filter_key)
+RecordRow table_row(const QString& key, const QStringList& cells, const QString& filter_key)
 {
     return {key, cells, filter_key, fold_case(cells.join(' '))};
 }
@@ -39,10 +39,10 @@ RecordRow row(const QString& key, const QStringList& cells, const QString& filte
 std::vector<RecordRow> family()
 {
     return {
-        row("ada", {"Ada Lovelace", "Doctor", "555 0101"}, "doctor"),
-        row("ben", {"Ben Straße", "Family"}, "family"),
-        row("cy", {"Cy Öztürk", "Pharmacy", "555 0303"}, "pharmacy"),
-        row("dee", {"Dee", ""}, ""),
+        table_row("ada", {"Ada Lovelace", "Doctor", "555 0101"}, "doctor"),
+        table_row("ben", {"Ben Straße", "Family"}, "family"),
+        table_row("cy", {"Cy Öztürk", "Pharmacy", "555 0303"}, "pharmacy"),
+        table_row("dee", {"Dee", ""}, ""),
     };
 }
 
@@ -107,7 +107,7 @@ TEST(RecordModel, CellsHeadingsAndKeys)
 
     EXPECT_EQ(model.row_of("cy"), 2);
     EXPECT_EQ(model.row_of("nobody"), -1);
-    model.set_rows({row("cy", {"Cy"}, "")});
+    model.set_rows({table_row("cy", {"Cy"}, "")});
     EXPECT_EQ(model.row_of("cy"), 0);
     EXPECT_EQ(model.row_of("ada"), -1);
 }
@@ -176,7 +176,7 @@ TEST_F(RecordTableTest, SelectionFollowsTheKeyAndClearsWhenTheRowGoes)
         {"refresh with the row changed",
          [](RecordTable& t) {
              std::vector<RecordRow> rows = family();
-             rows[1] = row("ben", {"Benjamin Straße", "Doctor"}, "doctor");
+             rows[1] = table_row("ben", {"Benjamin Straße", "Doctor"}, "doctor");
              t.set_rows(rows);
          },
          "ben",
@@ -304,7 +304,7 @@ TEST_F(RecordTableTest, SelectingARowScrollsItIntoView)
 {
     std::vector<RecordRow> many;
     for (int i = 0; i < 500; ++i)
-        many.push_back(row(QString("r%1").arg(i), {QString("Row %1").arg(i)}, ""));
+        many.push_back(table_row(QString("r%1").arg(i), {QString("Row %1").arg(i)}, ""));
     table.set_rows(many);
     show();
     table.select_key("r450");
@@ -356,11 +356,11 @@ const std::array<RecordColumn, 4> FITTED = {{
 
 std::vector<RecordRow> fitted_rows()
 {
-    return {row("a", {"2026-12-31", "Ada", "(519) 555-0123 ext. 4567", "Short"}, ""),
-            row("b",
-                {"2026-01-01", "Margaret-Anne Featherstonehaugh-Whittingham", "(519) 555-0199",
-                 QString(200, u'w')},
-                "")};
+    return {table_row("a", {"2026-12-31", "Ada", "(519) 555-0123 ext. 4567", "Short"}, ""),
+            table_row("b",
+                      {"2026-01-01", "Margaret-Anne Featherstonehaugh-Whittingham",
+                       "(519) 555-0199", QString(200, u'w')},
+                      "")};
 }
 
 // Which cells and headings of the table are cut: their text is wider than their column.

@@ -13,7 +13,7 @@
 
 namespace {
 
-AutosaveEditorTexts editor_texts()
+AutosaveEditorTexts appointment_editor_texts()
 {
     AutosaveEditorTexts texts;
     texts.window_title = QStringLiteral("Appointment");
@@ -27,7 +27,7 @@ AutosaveEditorTexts editor_texts()
 } // namespace
 
 AppointmentEditor::AppointmentEditor(QWidget* owner, const Setup& setup)
-    : AutosaveEditor(owner, editor_texts()), m_store(setup.store), m_key(setup.key),
+    : AutosaveEditor(owner, appointment_editor_texts()), m_store(setup.store), m_key(setup.key),
       m_record_id(setup.record_id)
 {
     setObjectName(QStringLiteral("appointmentEditor"));

@@ -11,14 +11,14 @@
 
 namespace {
 
-constexpr RecordColumn COLUMNS[]{
+constexpr RecordColumn APPOINTMENT_COLUMNS[]{
     {"date", "Date", 100, ColumnFit::Whole},
     {"time", "Time", 85, ColumnFit::Whole},
     {"member", "Family Member", 140},
     {"reason", "Appointment / Reason", 190, ColumnFit::Rest},
 };
 
-RecordPageTexts texts()
+RecordPageTexts appointment_page_texts()
 {
     RecordPageTexts t;
     t.title = QStringLiteral("Appointments");
@@ -31,7 +31,7 @@ RecordPageTexts texts()
     t.controls.search_chars = 26;
     t.hint = QStringLiteral(
         "Select an appointment to see its details. Double-click or press Enter to edit.");
-    t.columns.assign(std::begin(COLUMNS), std::end(COLUMNS));
+    t.columns.assign(std::begin(APPOINTMENT_COLUMNS), std::end(APPOINTMENT_COLUMNS));
     t.row_height = 32;
     t.details_title = QStringLiteral("Appointment Details");
     t.details_button = QStringLiteral("Edit selected appointment");
@@ -42,7 +42,7 @@ RecordPageTexts texts()
 } // namespace
 
 AppointmentsPage::AppointmentsPage(const SectionContext& context, QWidget* parent)
-    : RecordListPage(texts(), parent)
+    : RecordListPage(appointment_page_texts(), parent)
 {
     setObjectName(QStringLiteral("appointmentsPage"));
     if (!context.family ||

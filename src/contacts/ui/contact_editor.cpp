@@ -13,7 +13,7 @@
 
 namespace {
 
-AutosaveEditorTexts editor_texts()
+AutosaveEditorTexts contact_editor_texts()
 {
     AutosaveEditorTexts texts;
     texts.window_title = QStringLiteral("Add Contact");
@@ -28,7 +28,7 @@ AutosaveEditorTexts editor_texts()
 
 ContactEditor::ContactEditor(QWidget* owner, ContactEntryStore store, const Json& members,
                              const Json& draft)
-    : AutosaveEditor(owner, editor_texts()), m_store(std::move(store))
+    : AutosaveEditor(owner, contact_editor_texts()), m_store(std::move(store))
 {
     setObjectName(QStringLiteral("contactEditor"));
     auto start = [&](const char* key) { return text_field(draft, key); };

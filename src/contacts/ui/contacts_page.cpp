@@ -9,14 +9,14 @@
 
 namespace {
 
-constexpr RecordColumn COLUMNS[]{
+constexpr RecordColumn CONTACT_COLUMNS[]{
     {"name", "Contact Name", 160, ColumnFit::Rest},
     {"type", "Contact Type", 140},
     {"phone", "Phone Number", 150, ColumnFit::Whole},
     {"member", "Family Member", 140},
 };
 
-RecordPageTexts texts()
+RecordPageTexts contact_page_texts()
 {
     RecordPageTexts t;
     t.title = QStringLiteral("Contacts");
@@ -29,7 +29,7 @@ RecordPageTexts texts()
     t.controls.refresh = true;
     t.hint = QStringLiteral("Select a contact to see full details. Contacts added here also "
                             "appear in the family member’s wizard.");
-    t.columns.assign(std::begin(COLUMNS), std::end(COLUMNS));
+    t.columns.assign(std::begin(CONTACT_COLUMNS), std::end(CONTACT_COLUMNS));
     t.row_height = 30;
     t.details_title = QStringLiteral("Contact Details");
     t.no_selection = contact_details(nullptr);
@@ -39,7 +39,7 @@ RecordPageTexts texts()
 } // namespace
 
 ContactsPage::ContactsPage(const SectionContext& context, QWidget* parent)
-    : RecordListPage(texts(), parent), m_family(context.family)
+    : RecordListPage(contact_page_texts(), parent), m_family(context.family)
 {
     setObjectName(QStringLiteral("contactsPage"));
     QStringList labels{QStringLiteral("All Contacts")};

@@ -27,7 +27,7 @@ namespace {
 
 const QString NEW_MEMBER_ID = QStringLiteral("None");
 
-AutosaveEditorTexts editor_texts()
+AutosaveEditorTexts medication_editor_texts()
 {
     AutosaveEditorTexts texts;
     texts.window_title = QStringLiteral("Medication details");
@@ -116,7 +116,7 @@ QString member_choice(const Json& payload)
 } // namespace
 
 MedicationEditor::MedicationEditor(QWidget* owner, const Setup& setup)
-    : AutosaveEditor(owner, editor_texts()), m_store(setup.store), m_key(setup.key),
+    : AutosaveEditor(owner, medication_editor_texts()), m_store(setup.store), m_key(setup.key),
       m_profiles(setup.profiles)
 {
     setObjectName(QStringLiteral("medicationEditor"));

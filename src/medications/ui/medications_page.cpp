@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr RecordColumn COLUMNS[]{
+constexpr RecordColumn MEDICATION_COLUMNS[]{
     {"member", "Family Member", 150},
     {"name", "Medication", 185, ColumnFit::Rest},
     {"dose", "Strength / Dose", 125},
@@ -43,7 +43,7 @@ constexpr std::array<Counter, 4> COUNTERS{{
     {"Refill dates set", style::COUNTER_DATES_SET, "datesSetCounter"},
 }};
 
-RecordPageTexts texts()
+RecordPageTexts medication_page_texts()
 {
     RecordPageTexts t;
     t.title = QStringLiteral("Medications");
@@ -56,7 +56,7 @@ RecordPageTexts texts()
     t.controls.refresh = true;
     t.hint =
         QStringLiteral("Select a medication for details. Double-click or press Enter to edit.");
-    t.columns.assign(std::begin(COLUMNS), std::end(COLUMNS));
+    t.columns.assign(std::begin(MEDICATION_COLUMNS), std::end(MEDICATION_COLUMNS));
     t.row_height = 30;
     t.details_title = QStringLiteral("Medication Details");
     t.details_button = QStringLiteral("Edit medication");
@@ -84,7 +84,7 @@ QString member_key(const MedicationRow& row)
 } // namespace
 
 MedicationsPage::MedicationsPage(const SectionContext& context, QWidget* parent)
-    : RecordListPage(texts(), parent)
+    : RecordListPage(medication_page_texts(), parent)
 {
     setObjectName(QStringLiteral("medicationsPage"));
 

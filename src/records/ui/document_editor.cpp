@@ -19,7 +19,7 @@
 
 namespace {
 
-AutosaveEditorTexts editor_texts()
+AutosaveEditorTexts document_editor_texts()
 {
     AutosaveEditorTexts texts;
     texts.window_title = QStringLiteral("Add Medical Record");
@@ -38,7 +38,7 @@ constexpr int ENTRY_CHARS = 48;
 
 DocumentEditor::DocumentEditor(QWidget* owner, const MedicalRecordsStore& store,
                                const Json& members)
-    : AutosaveEditor(owner, editor_texts()), m_store(store)
+    : AutosaveEditor(owner, document_editor_texts()), m_store(store)
 {
     setObjectName(QStringLiteral("documentEditor"));
     const Loading loading(this);

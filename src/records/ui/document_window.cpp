@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr RecordColumn COLUMNS[]{
+constexpr RecordColumn DOCUMENT_COLUMNS[]{
     {"record_date", "Record Date", 110}, {"member", "Family Member", 160}, {"title", "Title", 220},
     {"provider", "Provider", 180},       {"filename", "Document", 180},
 };
@@ -86,7 +86,7 @@ DocumentWindow::DocumentWindow(QWidget* main_window, const MedicalRecordsStore& 
     bar->setAlignment(finders, Qt::AlignTop);
     content()->addLayout(bar);
 
-    m_table = new RecordTable(COLUMNS, 32, this);
+    m_table = new RecordTable(DOCUMENT_COLUMNS, 32, this);
     m_table->setObjectName(QStringLiteral("documentTable"));
     m_table->setAccessibleName(QStringLiteral("Medical records"));
     content()->addWidget(m_table, 1);

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr RecordColumn COLUMNS[]{
+constexpr RecordColumn RECORD_COLUMNS[]{
     {"date", "Date", 105, ColumnFit::Whole},
     {"member", "Family Member", 155},
     {"activity", "Activity", 185, ColumnFit::Rest},
@@ -29,12 +29,12 @@ constexpr RecordColumn COLUMNS[]{
 
 const QString NOTHING_SELECTED = QStringLiteral("Select an activity to see its description here.");
 
-RecordPageTexts texts()
+RecordPageTexts record_page_texts()
 {
     RecordPageTexts t;
     t.title = QStringLiteral("Medical Records & Reports");
     t.description = QStringLiteral("Choose the section you want to open.");
-    t.columns.assign(std::begin(COLUMNS), std::end(COLUMNS));
+    t.columns.assign(std::begin(RECORD_COLUMNS), std::end(RECORD_COLUMNS));
     t.row_height = 32;
     t.details_title = QStringLiteral("Activity Description");
     t.no_selection = NOTHING_SELECTED;
@@ -48,7 +48,7 @@ RecordPageTexts texts()
 } // namespace
 
 MedicalRecordsPage::MedicalRecordsPage(const SectionContext& context, QWidget* parent)
-    : RecordListPage(texts(), parent)
+    : RecordListPage(record_page_texts(), parent)
 {
     setObjectName(QStringLiteral("medicalRecordsPage"));
     header()->description_label()->setFont(style::font(11));

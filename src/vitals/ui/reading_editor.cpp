@@ -21,7 +21,7 @@ const QStringList CONTEXTS{"Fasting / before meal",
                            "After activity",
                            "Other"};
 
-AutosaveEditorTexts editor_texts()
+AutosaveEditorTexts reading_editor_texts()
 {
     AutosaveEditorTexts texts;
     texts.window_title = QStringLiteral("Reading");
@@ -46,7 +46,7 @@ QStringList units_of(const QString& type)
 } // namespace
 
 ReadingEditor::ReadingEditor(QWidget* owner, const Setup& setup)
-    : AutosaveEditor(owner, editor_texts()), m_store(setup.store), m_key(setup.key),
+    : AutosaveEditor(owner, reading_editor_texts()), m_store(setup.store), m_key(setup.key),
       m_record_id(setup.record_id)
 {
     setObjectName(QStringLiteral("readingEditor"));

@@ -15,14 +15,14 @@
 
 namespace {
 
-constexpr RecordColumn COLUMNS[]{
+constexpr RecordColumn VITAL_COLUMNS[]{
     {"date", "Date", 105, ColumnFit::Whole},
     {"member", "Family Member", 160},
     {"type", "Tracking Type", 145},
     {"reading", "Reading", 130, ColumnFit::Rest},
 };
 
-RecordPageTexts texts()
+RecordPageTexts vital_page_texts()
 {
     RecordPageTexts t;
     t.title = QStringLiteral("Vitals & Tracking");
@@ -35,7 +35,7 @@ RecordPageTexts texts()
     t.controls.search_chars = 18;
     t.controls.add_role = style::role::WARM_BUTTON;
     t.hint = QStringLiteral("Select a reading for details. Double-click or press Enter to edit.");
-    t.columns.assign(std::begin(COLUMNS), std::end(COLUMNS));
+    t.columns.assign(std::begin(VITAL_COLUMNS), std::end(VITAL_COLUMNS));
     t.row_height = 32;
     t.details_title = QStringLiteral("Vitals Details");
     t.no_selection = QStringLiteral("Choose a reading from the list.");
@@ -47,7 +47,7 @@ RecordPageTexts texts()
 } // namespace
 
 VitalsPage::VitalsPage(const SectionContext& context, QWidget* parent)
-    : RecordListPage(texts(), parent)
+    : RecordListPage(vital_page_texts(), parent)
 {
     setObjectName(QStringLiteral("vitalsPage"));
     auto* edit = details()->add_button(QStringLiteral("Edit reading"),
