@@ -3,11 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstring>
-#include <exception>
-#include <variant>
-
 #include <sodium.h>
 
 #ifdef Q_OS_WIN
@@ -31,12 +26,10 @@
 
 namespace {
 
-const QStringList MODES{QStringLiteral("--backup"), QStringLiteral("--check-backup"),
-                        QStringLiteral("--restore")};
-const char* const BACKUP_USAGE =
-    "usage: tillbrook --backup PATH [--kind KIND] [--encrypt [--passphrase-file FILE]] | "
-    "--check-backup PATH [--passphrase-file FILE] | --restore PATH [--yes] [--passphrase-file "
-    "FILE]";
+using command_line::Console;
+using command_line::Option;
+using command_line::Options;
+
 // The longest passphrase read from a file or a terminal, in bytes.
 constexpr std::size_t PASSPHRASE_LIMIT = 1024;
 
@@ -48,77 +41,15 @@ QString native(const QString& path)
     return printable(QDir::toNativeSeparators(path));
 }
 
-struct BackupRequest
-{
-    QString mode;
-    QString path;
-    QString kind = QString::fromLatin1(BackupStore::MANUAL_BACKUP);
-    bool yes = false;
-    bool encrypt = false;
-    QString passphrase_file;
-};
+const Option PASSPHRASE_FILE{QStringLiteral("--passphrase-file"), QStringLiteral("FILE"),
+                             QStringLiteral("the path of a file that holds the passphrase"),
+                             QStringLiteral("read the passphrase from the first line of FILE "
+                                            "instead of asking at the terminal")};
 
-// The command line read strictly: one mode, its path, the options of that mode and nothing
-// else. An error text when it cannot be read.
-std::variant<BackupRequest, QString> read_backup_command(const QStringList& arguments)
+Option backup_path(const char* mode)
 {
-    BackupRequest command;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        auto value = [&](QString* into) -> std::optional<QString> {
-            if (i + 1 >= arguments.size() || arguments[i + 1].startsWith(u'-') ||
-                arguments[i + 1].isEmpty())
-                return QStringLiteral("%1 needs %2.")
-                    .arg(argument, argument == u"--kind" ? QStringLiteral("a name")
-                                   : argument == u"--passphrase-file"
-                                       ? QStringLiteral("the path of a file that holds the "
-                                                        "passphrase")
-                                       : QStringLiteral("the path of the backup file"));
-            *into = arguments[++i];
-            return std::nullopt;
-        };
-        if (MODES.contains(argument)) {
-            if (!command.mode.isEmpty())
-                return QStringLiteral("Give only one of --backup, --check-backup and --restore.");
-            command.mode = argument;
-            if (auto problem = value(&command.path))
-                return *problem;
-        } else if (argument == u"--kind") {
-            if (auto problem = value(&command.kind))
-                return *problem;
-            if (command.kind.trimmed().isEmpty())
-                return QStringLiteral("--kind needs a name.");
-        } else if (argument == u"--yes") {
-            command.yes = true;
-        } else if (argument == u"--encrypt") {
-            command.encrypt = true;
-        } else if (argument == u"--passphrase-file") {
-            if (auto problem = value(&command.passphrase_file))
-                return *problem;
-        } else if (argument.startsWith(u"--passphrase") || argument.startsWith(u"--password")) {
-            // Other users can read a command line (ps, shell history): never a secret there.
-            return QStringLiteral("A passphrase is never taken from the command line. Use "
-                                  "--passphrase-file FILE, or type it when asked.");
-        } else {
-            return QStringLiteral("Unknown argument: %1").arg(printable(argument));
-        }
-    }
-    const bool kind_given = arguments.contains(QStringLiteral("--kind"));
-    const bool backup = command.mode == u"--backup";
-    const std::pair<bool, const char*> misplaced[] = {
-        {kind_given && !backup, "--kind"},
-        {command.yes && command.mode != u"--restore", "--yes"},
-        {command.encrypt && !backup, "--encrypt"},
-    };
-    for (const auto& [wrong, option] : misplaced) {
-        if (wrong)
-            return QStringLiteral("%1 does not belong to %2.")
-                .arg(QLatin1String(option), command.mode);
-    }
-    // A passphrase for a backup that would not be encrypted is a mistake worth stopping for.
-    if (!command.passphrase_file.isEmpty() && backup && !command.encrypt)
-        return QStringLiteral("--passphrase-file belongs to --backup only with --encrypt.");
-    return command;
+    return {QString::fromLatin1(mode), QStringLiteral("PATH"),
+            QStringLiteral("the path of the backup file")};
 }
 
 // The data folder as the window would use it, tightened to owner-only when it exists.
@@ -196,11 +127,11 @@ Passphrase typed_passphrase(const char* prompt, std::FILE* err, std::FILE* in)
 // The passphrase of an encrypted backup: from --passphrase-file, or typed at the terminal
 // (twice for a new backup). Never from the command line or the environment. Nothing when there
 // is neither a file nor a terminal: the command cannot go on.
-std::optional<Passphrase> ask_passphrase(const BackupRequest& command, bool new_backup,
-                                         std::FILE* err, std::FILE* in)
+std::optional<Passphrase> ask_passphrase(const Options& options, bool new_backup, std::FILE* err,
+                                         std::FILE* in)
 {
-    if (!command.passphrase_file.isEmpty())
-        return passphrase_from_file(command.passphrase_file);
+    if (options.has(PASSPHRASE_FILE.name))
+        return passphrase_from_file(options.value(PASSPHRASE_FILE.name));
     if (!isatty(fileno(in))) {
         print_line(err,
                    QStringLiteral("tillbrook: %1; give --passphrase-file FILE when no one can "
@@ -229,7 +160,7 @@ QString private_work_folder()
     return folder;
 }
 
-int make_backup(const BackupRequest& command, std::FILE* out, std::FILE* err, std::FILE* in)
+int make_backup(const Options& options, std::FILE* out, std::FILE* err, std::FILE* in)
 {
     const QString folder = data_folder();
     const QString database = QDir(folder).filePath(QStringLiteral("family.db"));
@@ -240,14 +171,18 @@ int make_backup(const BackupRequest& command, std::FILE* out, std::FILE* err, st
         return 1;
     }
     std::optional<Passphrase> secret;
-    if (command.encrypt) {
-        secret = ask_passphrase(command, true, err, in);
+    if (options.has(QStringLiteral("--encrypt"))) {
+        secret = ask_passphrase(options, true, err, in);
         if (!secret)
             return 2;
     }
     const FamilyStore family;
-    const QString made = BackupStore(family).create(QFileInfo(command.path).absoluteFilePath(),
-                                                    command.kind, secret ? &*secret : nullptr);
+    const QString kind = options.has(QStringLiteral("--kind"))
+                             ? options.value(QStringLiteral("--kind"))
+                             : QString::fromLatin1(BackupStore::MANUAL_BACKUP);
+    const QString made = BackupStore(family).create(
+        QFileInfo(options.value(QStringLiteral("--backup"))).absoluteFilePath(), kind,
+        secret ? &*secret : nullptr);
     if (family.members().empty())
         print_line(err, QStringLiteral("Warning: the family records at %1 hold no family members.")
                             .arg(native(database)));
@@ -267,14 +202,15 @@ bool print_facts(std::FILE* out, const Json& facts)
     return true;
 }
 
-int check_backup(const BackupRequest& command, std::FILE* out, std::FILE* err, std::FILE* in)
+int check_backup(const Options& options, std::FILE* out, std::FILE* err, std::FILE* in)
 {
     // Only the archive: the live records may be damaged, locked or missing when a backup is
     // needed most.
-    const QString absolute = QFileInfo(command.path).absoluteFilePath();
+    const QString absolute =
+        QFileInfo(options.value(QStringLiteral("--check-backup"))).absoluteFilePath();
     std::optional<Passphrase> secret;
     if (encrypted_archive::needs_passphrase(absolute)) {
-        secret = ask_passphrase(command, false, err, in);
+        secret = ask_passphrase(options, false, err, in);
         if (!secret)
             return 2;
     }
@@ -305,17 +241,19 @@ bool confirmed(const Json& facts, std::FILE* out, std::FILE* in)
     return text == u"y" || text == u"yes";
 }
 
-int restore_backup(const BackupRequest& command, std::FILE* out, std::FILE* err, std::FILE* in)
+int restore_backup(const Options& options, std::FILE* out, std::FILE* err, std::FILE* in)
 {
-    const QString absolute = QFileInfo(command.path).absoluteFilePath();
-    if (!command.yes && !isatty(fileno(in))) {
+    const QString absolute =
+        QFileInfo(options.value(QStringLiteral("--restore"))).absoluteFilePath();
+    const bool yes = options.has(QStringLiteral("--yes"));
+    if (!yes && !isatty(fileno(in))) {
         print_line(err, QStringLiteral("tillbrook: --restore replaces the current information; add "
                                        "--yes to confirm when no one can answer at a terminal."));
         return 2;
     }
     std::optional<Passphrase> secret;
     if (encrypted_archive::needs_passphrase(absolute)) {
-        secret = ask_passphrase(command, false, err, in);
+        secret = ask_passphrase(options, false, err, in);
         if (!secret)
             return 2;
     }
@@ -323,7 +261,7 @@ int restore_backup(const BackupRequest& command, std::FILE* out, std::FILE* err,
     data_folder();
     const FamilyStore family; // on a new machine this makes the data folder
     const BackupStore store(family);
-    if (!command.yes) {
+    if (!yes) {
         const Json facts = store.inspect(absolute, passphrase);
         if (!confirmed(facts, out, in)) {
             print_line(err, QStringLiteral("Nothing was restored."));
@@ -337,49 +275,83 @@ int restore_backup(const BackupRequest& command, std::FILE* out, std::FILE* err,
                : -1;
 }
 
+class MakeBackup : public command_line::Command
+{
+public:
+    QString summary() const override
+    {
+        return QStringLiteral("make a backup of the family records at PATH");
+    }
+    std::vector<Option> options() const override
+    {
+        return {backup_path("--backup"),
+                {QStringLiteral("--kind"), QStringLiteral("KIND"), QStringLiteral("a name"),
+                 QStringLiteral("the kind of backup recorded in its history (default: "
+                                "Manual Backup)")},
+                {QStringLiteral("--encrypt"),
+                 {},
+                 {},
+                 QStringLiteral("encrypt it with a passphrase (PATH must end in .tbackup)")},
+                PASSPHRASE_FILE};
+    }
+    std::optional<QString> problem(const Options& options) const override
+    {
+        // A passphrase for a backup that would not be encrypted is a mistake worth stopping for.
+        if (options.has(PASSPHRASE_FILE.name) && !options.has(QStringLiteral("--encrypt")))
+            return QStringLiteral("--passphrase-file belongs to --backup only with --encrypt.");
+        return std::nullopt;
+    }
+    int run(const Options& options, const Console& console) const override
+    {
+        return make_backup(options, console.out, console.err, console.in);
+    }
+};
+
+class CheckBackup : public command_line::Command
+{
+public:
+    QString summary() const override
+    {
+        return QStringLiteral("check a backup and print its facts (needs only the backup)");
+    }
+    std::vector<Option> options() const override
+    {
+        return {backup_path("--check-backup"), PASSPHRASE_FILE};
+    }
+    int run(const Options& options, const Console& console) const override
+    {
+        return check_backup(options, console.out, console.err, console.in);
+    }
+};
+
+class RestoreBackup : public command_line::Command
+{
+public:
+    QString summary() const override
+    {
+        return QStringLiteral("check a backup, save a safety copy and restore the backup");
+    }
+    std::vector<Option> options() const override
+    {
+        return {backup_path("--restore"),
+                {QStringLiteral("--yes"),
+                 {},
+                 {},
+                 QStringLiteral("restore without asking (needed when no one is at a terminal)")},
+                PASSPHRASE_FILE};
+    }
+    int run(const Options& options, const Console& console) const override
+    {
+        return restore_backup(options, console.out, console.err, console.in);
+    }
+};
+
 } // namespace
 
-bool is_backup_command(int argc, char* argv[])
+std::vector<const command_line::Command*> backup_commands()
 {
-    for (int i = 1; i < argc; ++i) {
-        if (MODES.contains(QString::fromLocal8Bit(argv[i])))
-            return true;
-    }
-    return false;
-}
-
-std::optional<int> run_backup_command(const QStringList& arguments, std::FILE* out, std::FILE* err,
-                                      std::FILE* in)
-{
-    bool any = false;
-    for (const QString& mode : MODES)
-        any = any || arguments.contains(mode);
-    if (!any)
-        return std::nullopt;
-    const auto read = read_backup_command(arguments);
-    if (const QString* problem = std::get_if<QString>(&read)) {
-        print_line(err, QStringLiteral("tillbrook: ") + *problem);
-        print_line(err, QString::fromLatin1(BACKUP_USAGE));
-        return 2;
-    }
-    const BackupRequest& command = std::get<BackupRequest>(read);
-    int status = 0;
-    try {
-        if (command.mode == u"--backup")
-            status = make_backup(command, out, err, in);
-        else if (command.mode == u"--check-backup")
-            status = check_backup(command, out, err, in);
-        else
-            status = restore_backup(command, out, err, in);
-    } catch (const std::exception& e) {
-        print_line(err, printable(qs(e.what())));
-        return 1;
-    }
-    if (status < 0) {
-        // The work is done, but the report of it could not be written.
-        print_line(err, QStringLiteral("tillbrook: could not write the result: %1")
-                            .arg(QString::fromLocal8Bit(std::strerror(errno ? errno : EIO))));
-        return 1;
-    }
-    return status;
+    static const MakeBackup make;
+    static const CheckBackup check;
+    static const RestoreBackup restore;
+    return {&make, &check, &restore};
 }

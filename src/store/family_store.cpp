@@ -1,6 +1,7 @@
 #include "store/family_store.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -251,4 +252,24 @@ Json validate_member(const Json& values, const QDate& today)
     clean["medications"] = medications;
     clean["care_support"] = care;
     return clean;
+}
+
+Json member_named(const Json& members, const QString& wanted)
+{
+    const QString name = wanted.trimmed();
+    std::vector<const Json*> named;
+    for (const Json& member : members) {
+        if (is_ascii_digits(name) && text_field(member, "id") == name)
+            return member;
+        if (fold_case(text_field(member, "name").trimmed()) == fold_case(name))
+            named.push_back(&member);
+    }
+    if (named.size() == 1)
+        return *named.front();
+    if (named.empty())
+        throw ValidationError(
+            QStringLiteral("There is no family member named or numbered \"%1\".").arg(name));
+    throw ValidationError(QStringLiteral("More than one family member is named \"%1\"; give the "
+                                         "member's number instead.")
+                              .arg(name));
 }

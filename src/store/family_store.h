@@ -30,6 +30,10 @@ public:
                 int* moved_times = nullptr) const;
 };
 
+// The member a command line names by number, or else by name (any case, spaces around it
+// ignored). Throws ValidationError when no member or more than one has that name.
+Json member_named(const Json& members, const QString& wanted);
+
 // Checks and normalises a member's values; throws ValidationError with the user's sentence.
 Json validate_member(const Json& values, const QDate& today = QDate::currentDate());
 

@@ -38,27 +38,56 @@ TEST_F(CommandLineTest, LoginStartEndsAtOnceWithStatusZero)
     }
 }
 
-// The version, from the one place it is set, with no display; with anything else beside it
-// the command line is refused.
-TEST_F(CommandLineTest, VersionIsPrintedWithoutADisplay)
+// With no display at all: the version, the help and refusals each answer on the right stream
+// with the right status, and the window says what it needs instead of the toolkit aborting.
+// Nothing of the toolkit's own is printed, and no records are opened.
+TEST_F(CommandLineTest, TopLevelAnswersWithoutADisplay)
 {
     const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("tillbrook");
     if (!QFileInfo(program).isExecutable())
         GTEST_SKIP() << "the program is not built beside the tests";
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "TILLBROOK_DEBUG"})
         env.remove(QString::fromLatin1(name));
+    const QByteArray program_usage =
+        "usage: tillbrook [--backup|--check-backup|--restore|"
+        "--export|--emergency-card|--version|--verify-package|"
+        "--windows-startup] [OPTIONS]  (tillbrook --help lists them)\n";
+    const QByteArray backup_usage =
+        "usage: tillbrook --backup PATH [--kind KIND] [--encrypt] [--passphrase-file FILE]\n";
     struct Case
     {
         QStringList arguments;
         int status;
-        QByteArray out;
+        QByteArray out; // exact, or the start of it when it ends in "..."
         QByteArray err;
     };
     const Case cases[] = {
         {{"--version"}, 0, "tillbrook " TILLBROOK_VERSION "\n", ""},
-        {{"--version", "--backup"}, 2, "", "usage: tillbrook --version\n"},
-        {{"stray", "--version"}, 2, "", "usage: tillbrook --version\n"},
+        {{"--help"}, 0, "usage: tillbrook [MODE [OPTIONS]]\n...", ""},
+        {{"-h"}, 0, "usage: tillbrook [MODE [OPTIONS]]\n...", ""},
+        {{"--restore", "--help"},
+         0,
+         "usage: tillbrook --restore PATH [--yes] [--passphrase-file FILE]\n...",
+         ""},
+        {{"--bogus"}, 2, "", "tillbrook: Unknown argument: --bogus\n" + program_usage},
+        {{"stray", "--version"},
+         2,
+         "",
+         "tillbrook: Unknown argument: stray\nusage: tillbrook --version\n"},
+        {{"--version", "--backup", "x.zip"},
+         2,
+         "",
+         "tillbrook: --version and --backup cannot be given together.\n" + program_usage},
+        {{"--backup", "x.zip", "--kind", "manual", "--kind", "manual"},
+         2,
+         "",
+         "tillbrook: --kind was given twice.\n" + backup_usage},
+        {{}, 1, "", "Tillbrook needs a graphical session. Command-line modes: tillbrook --help\n"},
+        {{"--windows-startup"},
+         1,
+         "",
+         "Tillbrook needs a graphical session. Command-line modes: tillbrook --help\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
@@ -66,11 +95,58 @@ TEST_F(CommandLineTest, VersionIsPrintedWithoutADisplay)
         process.setProcessEnvironment(env);
         process.start(program, c.arguments);
         ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "aborted";
         EXPECT_EQ(process.exitCode(), c.status);
-        EXPECT_EQ(process.readAllStandardOutput(), c.out);
+        const QByteArray out = process.readAllStandardOutput();
+        if (c.out.endsWith("..."))
+            EXPECT_TRUE(out.startsWith(c.out.chopped(3))) << out.toStdString();
+        else
+            EXPECT_EQ(out, c.out);
         EXPECT_EQ(process.readAllStandardError(), c.err);
     }
     EXPECT_FALSE(QFileInfo::exists(data_folder())) << "records were opened";
+}
+
+// A mode that draws prints its own lines and nothing else, even where the toolkit has plenty
+// to say (no session bus, a runtime folder others can read).
+TEST_F(CommandLineTest, DrawingModesPrintOnlyTheirOwnLines)
+{
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("tillbrook");
+    if (!QFileInfo(program).isExecutable())
+        GTEST_SKIP() << "the program is not built beside the tests";
+    {
+        FamilyStore family;
+        family.save({{"name", "Ada"}});
+    }
+    const QString runtime = temp_path(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                       QFile::ReadOther | QFile::ExeOther);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "TILLBROOK_DEBUG",
+                             "DBUS_SESSION_BUS_ADDRESS"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    const QString card = temp_path(QStringLiteral("card.pdf"));
+    const QString summary = temp_path(QStringLiteral("summary.pdf"));
+    const struct
+    {
+        QStringList arguments;
+        QString out;
+    } cases[] = {
+        {{"--emergency-card", card, "--member", "ada"}, "Emergency card saved: " + card + "\n"},
+        {{"--export", summary, "--format", "pdf"}, "Export saved: " + summary + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(program, c.arguments);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(QString::fromLocal8Bit(process.readAllStandardOutput()), c.out);
+        EXPECT_EQ(process.readAllStandardError(), "");
+    }
 }
 
 // The package self-check writes its four answers and opens no records.

@@ -126,7 +126,9 @@ TEST_F(BackupCommandTest, UnknownOptionsAndStrayArgumentsAreRefused)
         SCOPED_TRACE(arguments.join(' ').toStdString());
         const Outcome refused = run(arguments);
         EXPECT_EQ(refused.status, 2);
-        EXPECT_TRUE(refused.err.contains("usage: tillbrook --backup PATH"))
+        // The usage line of the mode named, or of the program when two are.
+        EXPECT_TRUE(refused.err.contains("\nusage: tillbrook " + arguments.front()) ||
+                    refused.err.contains("\nusage: tillbrook [--backup|"))
             << refused.err.toStdString();
         EXPECT_TRUE(refused.out.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(archive));

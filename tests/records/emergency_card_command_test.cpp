@@ -107,11 +107,11 @@ TEST_F(EmergencyCardCommand, RefusesWhatItCannotActOn)
         {{"--emergency-card", pdf, "--member", "1", "--format", "poster"}, 2, "wallet or fridge"},
         {{"--emergency-card", pdf, "--member", "1", "--colour"}, 2, "Unknown argument: --colour"},
         {{"--emergency-card", pdf, "--member", "1", "stray"}, 2, "Unknown argument: stray"},
-        {{"--emergency-card", pdf, "--member", "Nobody"}, 1, "No saved family member"},
+        {{"--emergency-card", pdf, "--member", "Nobody"}, 1, "There is no family member"},
         // What a terminal would obey is shown instead.
         {{"--emergency-card", pdf, "--member", "No\x1b[2Jbody"},
          1,
-         "named or numbered No\\x1b[2Jbody."},
+         "named or numbered \"No\\x1b[2Jbody\"."},
         {{"--emergency-card", pdf, "--member", "1", "stray\x1b]0;x\x07"},
          2,
          "Unknown argument: stray\\x1b]0;x\\x07"},
