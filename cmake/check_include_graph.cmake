@@ -1,20 +1,41 @@
-# Fails when the folders of src/ include each other against the layering: `common/` includes
-# nothing of ours but itself, `store/` only `common/`, no page or widget includes `app/`, and no
-# two folders include each other. Inputs: ROOT (the src folder), FILES (every source), STAMP.
-file(GLOB entries RELATIVE "${ROOT}" "${ROOT}/*")
-set(folders)
-foreach(entry ${entries})
-    if(IS_DIRECTORY "${ROOT}/${entry}")
-        list(APPEND folders ${entry})
-    endif()
+# Fails when a folder of src/ includes one above it in the layer order, or a folder beside it.
+# The order, lowest first; folders on one line are peers and include none of each other. A loop
+# between folders, of any length, has an include that points up the order, so none can pass.
+# main.cpp stands above everything. Inputs: ROOT (the src folder), FILES (every source), STAMP.
+set(LAYERS
+    "common"
+    "platform"
+    "store"
+    "widgets"
+    "appointments,contacts,help,medications,vitals"
+    "records,reminders"
+    "exports,settings"
+    "backup"
+    "profiles"
+    "app")
+
+set(rank_of_)
+set(rank 0)
+foreach(layer ${LAYERS})
+    string(REPLACE "," ";" peers "${layer}")
+    foreach(folder ${peers})
+        set(rank_of_${folder} ${rank})
+    endforeach()
+    math(EXPR rank "${rank} + 1")
 endforeach()
 
 set(problems)
-set(edges)
+file(GLOB entries RELATIVE "${ROOT}" "${ROOT}/*")
+foreach(entry ${entries})
+    if(IS_DIRECTORY "${ROOT}/${entry}" AND NOT DEFINED rank_of_${entry})
+        list(APPEND problems "${entry}/ has no place in the layer order (cmake/check_include_graph.cmake)")
+    endif()
+endforeach()
+
 foreach(file ${FILES})
     file(RELATIVE_PATH relative "${ROOT}" "${file}")
     if(NOT relative MATCHES "^([a-z_]+)/")
-        continue() # main.cpp stands above everything
+        continue()
     endif()
     set(from "${CMAKE_MATCH_1}")
     file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
@@ -23,30 +44,18 @@ foreach(file ${FILES})
             continue()
         endif()
         set(to "${CMAKE_MATCH_1}")
-        list(FIND folders "${to}" known)
-        if(known EQUAL -1 OR to STREQUAL from)
+        if(to STREQUAL from OR NOT DEFINED rank_of_${to} OR NOT DEFINED rank_of_${from})
             continue()
         endif()
-        if(from STREQUAL "common" OR (from STREQUAL "store" AND NOT to STREQUAL "common"))
-            list(APPEND problems "${relative} includes ${to}/ from below it")
+        if(rank_of_${to} GREATER rank_of_${from})
+            list(APPEND problems "${relative} includes ${to}/, which is above ${from}/")
+        elseif(rank_of_${to} EQUAL rank_of_${from})
+            list(APPEND problems "${relative} includes ${to}/, which is beside ${from}/")
         endif()
-        if(to STREQUAL "app" AND (relative MATCHES "^[a-z_]+/ui/" OR from STREQUAL "widgets"))
-            list(APPEND problems "${relative} includes app/: pages depend on widgets/, not the shell")
-        endif()
-        list(APPEND edges "${from}>${to}")
     endforeach()
 endforeach()
-list(REMOVE_DUPLICATES edges)
-foreach(edge ${edges})
-    string(REPLACE ">" ";" pair "${edge}")
-    list(GET pair 0 from)
-    list(GET pair 1 to)
-    list(FIND edges "${to}>${from}" back)
-    if(NOT back EQUAL -1 AND from STRLESS to)
-        list(APPEND problems "${from}/ and ${to}/ include each other")
-    endif()
-endforeach()
 if(problems)
+    list(REMOVE_DUPLICATES problems)
     list(JOIN problems "\n  " text)
     message(FATAL_ERROR "The folders include each other against the layering:\n  ${text}")
 endif()

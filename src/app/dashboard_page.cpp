@@ -52,16 +52,30 @@ constexpr int NARROW_CARD_WIDTH = 270;
 constexpr int WIDE_CARD_HEIGHT = 320;
 constexpr int REVEAL_MARGIN = 12;
 
-QLabel* make_label(const QString& text, QWidget* parent, double points, bool bold,
-                   const char* colour, const char* name)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    style::style_label(label, points, bold, colour);
-    return label;
-}
-
 } // namespace
+
+void DashboardPage::focus_arrival(const QString& left)
+{
+    if (left == u"Emergency Mode") {
+        if (auto* button = findChild<QPushButton*>(QStringLiteral("emergencyButton"))) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    DashboardCard* first = nullptr;
+    for (DashboardCard* card : dashboard_cards) {
+        if (card->is_wide())
+            continue;
+        if (!first)
+            first = card;
+        if (card->destination() == left) {
+            card->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    if (first)
+        first->setFocus(Qt::OtherFocusReason);
+}
 
 QString clock_text(const QDateTime& moment)
 {
@@ -197,7 +211,7 @@ QWidget* DashboardPage::build_header()
 
     auto* right = new QVBoxLayout;
     right->setSpacing(8);
-    clock_label = make_label(QString(), band, 10, false, style::BODY_TEXT, "clockLabel");
+    clock_label = style::make_label(QString(), band, 10, false, style::BODY_TEXT, "clockLabel");
     clock_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     right->addWidget(clock_label);
 
@@ -223,12 +237,12 @@ QWidget* DashboardPage::build_content()
     column->setContentsMargins(32, 24, 32, 32);
     column->setSpacing(6);
 
-    greeting_label = make_label(QString(), m_content, 20, true, style::INK, "greetingLabel");
+    greeting_label = style::make_label(QString(), m_content, 20, true, style::INK, "greetingLabel");
     greeting_label->setWordWrap(true);
     column->addWidget(greeting_label);
-    auto* intro = make_label(QStringLiteral("Your central place to organize and manage your "
-                                            "family's important health information."),
-                             m_content, 11, false, style::BODY_TEXT, "introLabel");
+    auto* intro = style::make_label(QStringLiteral("Your central place to organize and manage your "
+                                                   "family's important health information."),
+                                    m_content, 11, false, style::BODY_TEXT, "introLabel");
     intro->setWordWrap(true);
     column->addWidget(intro);
     column->addSpacing(18);

@@ -95,6 +95,9 @@ public:
     void scroll_home(int delta);
     // Scrolls so that a card hidden (wholly or partly) sits 12 pixels below the top of view.
     void reveal_card(QWidget* card);
+    // Puts the keyboard focus where someone arriving home expects it: on the card (or the
+    // Emergency Mode button) of the section `left` names, else on the first card.
+    void focus_arrival(const QString& left = {});
 
     // Tests fix the time.
     void set_clock(Clock clock) { m_now = std::move(clock); }

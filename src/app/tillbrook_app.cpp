@@ -23,6 +23,7 @@
 #include "widgets/clipboard_support.h"
 #include "widgets/message_boxes.h"
 #include "widgets/placeholder_page.h"
+#include "widgets/return_presses.h"
 #include "widgets/style.h"
 #include "widgets/wheel_guard.h"
 
@@ -68,6 +69,7 @@ void TillbrookApp::start_up(StartMode mode, std::function<QDateTime()> reminder_
     ClipboardSupport::install(qApp);
     accessibility::install();
     WheelGuard::install(qApp);
+    ReturnPresses::install(qApp);
     style::install_application_style();
 
     m_preferences = DEFAULTS;
@@ -116,8 +118,8 @@ void TillbrookApp::start_up(StartMode mode, std::function<QDateTime()> reminder_
     connect(m_dashboard, &DashboardPage::open_requested, this, &TillbrookApp::open_page);
     home_layout->addWidget(m_dashboard);
     m_dashboard->start_weather();
-    // Nothing is preselected, so a stray key press opens nothing; Tab starts at the header.
-    m_home->setFocus();
+    // The keyboard starts on the first card, which a screen reader names at once.
+    m_dashboard->focus_arrival();
     // Shown now rather than on the next event-loop turn, which is what a layout of a
     // visible window would do.
     m_stack->show();
@@ -196,6 +198,7 @@ void TillbrookApp::open_page(const QString& title)
             QStringLiteral("This page could not be opened. %1").arg(qs(e.what())));
     }
     m_section = page;
+    m_section_title = title;
     connect(page, &SectionPage::close_requested, this, &TillbrookApp::close_section);
     connect(page, &SectionPage::open_requested, this, &TillbrookApp::switch_to);
     connect(page, &SectionPage::export_requested, this, &TillbrookApp::open_export);
@@ -240,7 +243,7 @@ void TillbrookApp::close_section()
     page->hide();
     // Deferred: the request to leave may come from inside the page being removed.
     page->deleteLater();
-    m_home->setFocus();
+    m_dashboard->focus_arrival(m_section_title);
     setWindowTitle(QString::fromUtf8(WINDOW_TITLE));
     accessibility::announce_title(this);
     m_dashboard->refresh();

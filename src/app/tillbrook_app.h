@@ -99,6 +99,7 @@ private:
     QWidget* m_home = nullptr; // holds the dashboard; hidden while a section is open
     DashboardPage* m_dashboard = nullptr;
     QPointer<SectionPage> m_section;
+    QString m_section_title; // the route it was opened by
     std::optional<PreferencesStore> m_preferences_store;
     Json m_preferences;
     SystemTray* m_tray = nullptr;

@@ -124,7 +124,7 @@ QString instant(const QDateTime& moment)
 }
 
 // A FHIR decimal written as typed (98.6 stays 98.6); nothing for text that is not a number.
-std::optional<Json> number(const QString& text)
+std::optional<Json> json_number(const QString& text)
 {
     static const QRegularExpression plain(
         QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.[0-9]{1,9})?$"));
@@ -311,8 +311,8 @@ Json observation(const Json& reading, const QString& patient_url, const QString&
     bool coded = false;
     if (coding.ucum && type == u"Blood Pressure") {
         const QStringList parts = value.split(u'/');
-        const auto systolic = parts.size() == 2 ? number(parts[0]) : std::nullopt;
-        const auto diastolic = parts.size() == 2 ? number(parts[1]) : std::nullopt;
+        const auto systolic = parts.size() == 2 ? json_number(parts[0]) : std::nullopt;
+        const auto diastolic = parts.size() == 2 ? json_number(parts[1]) : std::nullopt;
         if (systolic && diastolic) {
             auto component = [&](const char* loinc, const char* display, const Json& v) {
                 return Json{
@@ -327,7 +327,7 @@ Json observation(const Json& reading, const QString& patient_url, const QString&
             coded = true;
         }
     } else if (coding.ucum) {
-        if (const auto v = number(value)) {
+        if (const auto v = json_number(value)) {
             o["valueQuantity"] = quantity(*v, unit, coding.ucum);
             coded = true;
         }

@@ -337,7 +337,7 @@ const std::array<std::function<void(SQLite::Database&)>, SCHEMA_VERSION> STEPS{
     add_dose_log,
 };
 
-std::string joined(std::span<const char* const> names, const char* suffix)
+std::string column_list(std::span<const char* const> names, const char* suffix)
 {
     std::string out;
     for (const char* name : names)
@@ -456,14 +456,14 @@ std::string insert(const char* table, std::span<const char* const> columns)
     std::string marks;
     for (size_t i = 0; i < columns.size(); ++i)
         marks += marks.empty() ? "?" : ", ?";
-    return std::string("INSERT INTO ") + table + " (" + joined(columns, "") + ") VALUES (" + marks +
-           ")";
+    return std::string("INSERT INTO ") + table + " (" + column_list(columns, "") + ") VALUES (" +
+           marks + ")";
 }
 
 std::string update(const char* table, std::span<const char* const> columns, const char* key)
 {
-    return std::string("UPDATE ") + table + " SET " + joined(columns, " = ?") + " WHERE " + key +
-           " = ?";
+    return std::string("UPDATE ") + table + " SET " + column_list(columns, " = ?") + " WHERE " +
+           key + " = ?";
 }
 
 std::string upsert(const char* table, std::span<const char* const> columns, const char* conflict)

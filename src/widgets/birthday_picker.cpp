@@ -40,14 +40,6 @@ ModeTexts mode_texts(const BirthdayPicker::Options& options)
     return {"Choose birthday", "Choose a birthday", "Clear birthday"};
 }
 
-QLabel* make_label(const QString& text, QWidget* parent, double points, bool bold,
-                   const char* colour)
-{
-    auto* label = new QLabel(text, parent);
-    style::style_label(label, points, bold, colour);
-    return label;
-}
-
 // Buttons here never answer Return on their own: Return in the year box must not press one.
 QPushButton* make_button(const QString& text, const QString& name, QWidget* parent, double points)
 {
@@ -98,11 +90,11 @@ BirthdayPicker::BirthdayPicker(QWidget* owner, ObservedText* value, const Option
     root->setContentsMargins(24, 20, 24, 18);
     root->setSpacing(8);
 
-    auto* heading = make_label(texts.heading, this, 17, true, style::PICKER_HEADING);
+    auto* heading = style::make_label(texts.heading, this, 17, true, style::PICKER_HEADING);
     heading->setObjectName(QStringLiteral("pickerHeading"));
     root->addWidget(heading);
-    root->addWidget(make_label(QStringLiteral("You can type any year in the Year box."), this, 11,
-                               false, style::PICKER_SECONDARY));
+    root->addWidget(style::make_label(QStringLiteral("You can type any year in the Year box."),
+                                      this, 11, false, style::PICKER_SECONDARY));
     root->addSpacing(4);
 
     // ‹  Month  Year  ›
@@ -138,7 +130,7 @@ BirthdayPicker::BirthdayPicker(QWidget* owner, ObservedText* value, const Option
                                   std::pair<const char*, QWidget*>{"Year", m_year_box}}) {
         auto* column = new QVBoxLayout;
         column->setSpacing(2);
-        QLabel* label = make_label(caption, this, 10, false, style::PICKER_SECONDARY);
+        QLabel* label = style::make_label(caption, this, 10, false, style::PICKER_SECONDARY);
         label->setBuddy(field);
         field->setAccessibleName(QLatin1String(caption));
         column->addWidget(label);
@@ -149,7 +141,7 @@ BirthdayPicker::BirthdayPicker(QWidget* owner, ObservedText* value, const Option
     root->addLayout(controls);
     root->addSpacing(2);
 
-    auto* message = make_label(m_message->value(), this, 10, false, style::PICKER_SECONDARY);
+    auto* message = style::make_label(m_message->value(), this, 10, false, style::PICKER_SECONDARY);
     message->setObjectName(QStringLiteral("pickerMessage"));
     message->setWordWrap(true);
     message->setMaximumWidth(360);
@@ -168,7 +160,7 @@ BirthdayPicker::BirthdayPicker(QWidget* owner, ObservedText* value, const Option
     const int column_width =
         QFontMetrics(style::font(11)).horizontalAdvance(QStringLiteral("000")) + 16;
     for (int column = 0; column < 7; ++column) {
-        auto* name = make_label(WEEKDAYS[column], days, 10, true, style::PICKER_SECONDARY);
+        auto* name = style::make_label(WEEKDAYS[column], days, 10, true, style::PICKER_SECONDARY);
         name->setAlignment(Qt::AlignCenter);
         m_grid->addWidget(name, 0, column);
         m_grid->setColumnStretch(column, 1);

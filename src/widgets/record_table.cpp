@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -423,6 +424,20 @@ void RecordTable::reselect(const QString& key)
         m_last_key = now;
         Q_EMIT selected_row_changed(now);
     }
+}
+
+void RecordTable::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    // Tabbed into, the table offers a row at once, so Enter, the details and the row's buttons
+    // follow without an arrow key first: the current row, or else the first.
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason &&
+        reason != Qt::ShortcutFocusReason)
+        return;
+    if (!selected_key().isEmpty() || !model() || model()->rowCount() == 0)
+        return;
+    selectRow(currentIndex().isValid() ? currentIndex().row() : 0);
 }
 
 void RecordTable::keyPressEvent(QKeyEvent* event)

@@ -246,6 +246,16 @@ QFont font(double points, bool bold)
     return f;
 }
 
+QLabel* make_label(const QString& text, QWidget* parent, double points, bool bold,
+                   const char* colour, const char* name)
+{
+    auto* label = new QLabel(text, parent);
+    if (name)
+        label->setObjectName(QLatin1String(name));
+    style_label(label, points, bold, colour);
+    return label;
+}
+
 void style_label(QLabel* label, double points, bool bold, const char* colour)
 {
     label->setTextFormat(Qt::PlainText);

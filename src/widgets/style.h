@@ -143,6 +143,9 @@ QFont font(double points, bool bold = false);
 // A label in the program's fonts and colours. Its text is plain: user text is never read as
 // markup.
 void style_label(QLabel* label, double points, bool bold = false, const char* colour = INK);
+// A new label styled so; `name` is its object name, when it needs one.
+QLabel* make_label(const QString& text, QWidget* parent, double points, bool bold = false,
+                   const char* colour = INK, const char* name = nullptr);
 
 // Wraps a label's text at `width` pixels and keeps room for every wrapped line (layouts
 // otherwise size a wrapping label for one line).

@@ -188,23 +188,30 @@ TEST_F(TillbrookAppTest, EveryCardOpensItsSectionAndCloseBoxReturns)
     EXPECT_FALSE(app.is_closing());
 }
 
-TEST_F(TillbrookAppTest, DashboardOpensWithNothingPreselected)
+// Home never leaves the keyboard on the invisible page: it starts on the first card, and coming
+// back from a section on that section's card, so Return opens it again.
+TEST_F(TillbrookAppTest, HomeFocusIsOnTheFirstCardOrTheSectionLeft)
 {
-    // A stray Return or Space at start-up or after leaving a section opens nothing.
     TillbrookApp& app = start();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&app));
-    auto* emergency = app.findChild<QPushButton*>(QStringLiteral("emergencyButton"));
-    const auto nothing_selected = [&] {
-        QWidget* focus = QApplication::focusWidget();
-        return focus != emergency && !qobject_cast<DashboardCard*>(focus);
+    const auto focused_card = [] {
+        auto* card = qobject_cast<DashboardCard*>(QApplication::focusWidget());
+        return card ? card->destination() : QString();
     };
-    EXPECT_TRUE(nothing_selected());
+    QString first;
+    for (const DashboardCard* card : app.findChild<DashboardPage*>()->cards()) {
+        if (!card->is_wide() && first.isEmpty())
+            first = card->destination();
+    }
+    EXPECT_EQ(focused_card(), first);
 
     app.open_page(QStringLiteral("Contacts"));
     app.close_section();
-    EXPECT_TRUE(nothing_selected());
-    QTest::keyClick(&app, Qt::Key_Space);
-    EXPECT_EQ(app.current_section(), nullptr);
+    EXPECT_EQ(focused_card(), QStringLiteral("Contacts"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_NE(app.current_section(), nullptr);
+    EXPECT_EQ(app.windowTitle(), QStringLiteral("Contacts — Tillbrook PHR"));
+    app.close_section();
 }
 
 TEST_F(TillbrookAppTest, EmergencyButtonOpensEmergencyMode)
@@ -220,11 +227,20 @@ TEST_F(TillbrookAppTest, EmergencyButtonOpensEmergencyMode)
     EXPECT_TRUE(report->isVisible());
     EXPECT_TRUE(report->isWindow());
     EXPECT_EQ(report->windowTitle(), QStringLiteral("Emergency Mode — Tillbrook PHR"));
-    // Closing the report opened from the dashboard goes back there.
+    // Closing the report opened from the dashboard goes back there, to the button.
     report->close();
     flush_deletions();
     EXPECT_EQ(app.current_section(), nullptr);
     EXPECT_EQ(app.findChild<QWidget*>(QStringLiteral("emergencyWindow")), nullptr);
+    EXPECT_EQ(app.focusWidget(), button);
+
+    // Return presses it as Space does.
+    QTest::keyClick(button, Qt::Key_Return);
+    ASSERT_TRUE(
+        eventually([&] { return app.findChild<QWidget*>(QStringLiteral("emergencyWindow")); },
+                   "Emergency Mode opens on Return"));
+    app.findChild<QWidget*>(QStringLiteral("emergencyWindow"))->close();
+    flush_deletions();
 }
 
 TEST_F(TillbrookAppTest, OpeningAndLeavingSectionsLeavesNothingBehind)

@@ -13,7 +13,7 @@
 
 namespace {
 
-using Kind = MessageBoxScript::Kind;
+using BoxKind = MessageBoxScript::Kind;
 
 // What a real box looked like when it came up, read just before it is answered.
 struct SeenBox
@@ -60,12 +60,12 @@ TEST(MessageBoxScript, RecordsEveryBoxAndShowsNone)
 
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     ASSERT_EQ(script.shown.size(), 3u);
-    EXPECT_EQ(script.shown[0].kind, Kind::Error);
+    EXPECT_EQ(script.shown[0].kind, BoxKind::Error);
     EXPECT_EQ(script.shown[0].title, "Could not open");
     EXPECT_EQ(script.shown[0].text, "The file is damaged.");
-    EXPECT_EQ(script.shown[1].kind, Kind::Info);
+    EXPECT_EQ(script.shown[1].kind, BoxKind::Info);
     EXPECT_EQ(script.shown[1].text, "Saved <b>3</b> entries.");
-    EXPECT_EQ(script.shown[2].kind, Kind::Question);
+    EXPECT_EQ(script.shown[2].kind, BoxKind::Question);
     EXPECT_EQ(script.shown[2].title, "Remove?");
 }
 
@@ -100,7 +100,7 @@ TEST(MessageBoxScript, ReportErrorsShowsTheErrorAndAnswersWhetherWorkSucceeded)
     }));
     EXPECT_EQ(runs, 2);
     ASSERT_EQ(script.shown.size(), 1u);
-    EXPECT_EQ(script.shown[0].kind, Kind::Error);
+    EXPECT_EQ(script.shown[0].kind, BoxKind::Error);
     EXPECT_EQ(script.shown[0].title, "Could not save");
     EXPECT_EQ(script.shown[0].text, QString::fromUtf8("Datei ungültig: <Name> fehlt"));
 }

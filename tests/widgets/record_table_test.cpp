@@ -4,11 +4,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -267,6 +269,44 @@ TEST_F(RecordTableTest, ClickSelectsAndEnterOrDoubleClickActivates)
     QTest::mouseDClick(table.viewport(), Qt::LeftButton, {},
                        QPoint(20, row_rect("dee").bottom() + 40));
     EXPECT_EQ(activated.count(), 0);
+}
+
+// Tabbed into with nothing selected, the table selects a row (the current one, else the first),
+// so Enter acts at once; a filtered-out or empty table selects nothing.
+TEST(RecordTableKeyboard, TabIntoTheTableSelectsARowForEnter)
+{
+    QWidget window;
+    auto* before = new QPushButton(QStringLiteral("Before"), &window);
+    auto* table = new RecordTable(COLUMNS, 32, &window);
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(before);
+    column->addWidget(table);
+    window.resize(500, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy activated(table, &RecordTable::row_activated);
+
+    // Nothing to select.
+    before->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(table->hasFocus());
+    EXPECT_TRUE(table->selected_key().isEmpty());
+
+    table->set_rows(family());
+    before->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(table->hasFocus());
+    EXPECT_EQ(table->selected_key(), "ada");
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_EQ(emitted_keys(activated), QStringList{"ada"});
+
+    // With the selection cleared, the row the keyboard was on comes back.
+    QTest::keyClick(table, Qt::Key_Down);
+    QTest::keyClick(table, Qt::Key_Down);
+    table->clearSelection();
+    before->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_EQ(table->selected_key(), "cy");
 }
 
 TEST_F(RecordTableTest, HeadingsDoNotSortAndRowsHaveOneHeight)

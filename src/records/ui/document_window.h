@@ -3,9 +3,9 @@
 #include <QPointer>
 
 #include "records/medical_records_store.h"
+#include "records/ui/document_editor.h"
 #include "records/ui/records_window.h"
 
-class DocumentEditor;
 class QLabel;
 class QLineEdit;
 class QPushButton;
