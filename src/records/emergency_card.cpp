@@ -58,9 +58,17 @@ QString age_text(const QString& birth, const QDate& today)
     return birth + QStringLiteral(" (age %1)").arg(years);
 }
 
+// A fact with its three lengths; the shorter ones never longer than the one before.
+CardItem card_item(const QString& full, const QString& name, const QString& short_name,
+                   bool severe = false)
+{
+    const QString named = name.isEmpty() ? full : name;
+    return {full, severe, full, named, short_name.isEmpty() ? named : short_name};
+}
+
 CardSection allergies(const Json& member)
 {
-    CardSection section{QStringLiteral("Allergies"), QStringLiteral("Allergy"), {}};
+    CardSection section{QStringLiteral("Allergies"), QStringLiteral("Allergies"), {}};
     section.banded = true;
     for (const Json& allergy : list_of(member, "allergies")) {
         const QString name = text_field(allergy, "name");
@@ -71,55 +79,58 @@ CardSection allergies(const Json& member)
             continue;
         const bool severe = is_severe(severity);
         const QString what = name.isEmpty() ? QStringLiteral("Allergy") : name;
-        QString text = severe ? QStringLiteral("SEVERE: ") + what
-                              : joined({what, in_brackets(severity)}, QStringLiteral(" "));
-        text = joined({text, reaction, treatment}, CARD_DASH);
-        section.items.push_back({text, severe});
+        const QString named = severe ? QStringLiteral("SEVERE: ") + what
+                                     : joined({what, in_brackets(severity)}, QStringLiteral(" "));
+        section.items.push_back(card_item(joined({named, reaction, treatment}, CARD_DASH), named,
+                                          severe ? named : what, severe));
     }
     // Severe ones first, otherwise in the order the profile lists them.
     std::stable_sort(section.items.begin(), section.items.end(),
                      [](const CardItem& a, const CardItem& b) { return a.severe && !b.severe; });
     if (section.items.empty())
-        section.items.push_back({QStringLiteral("None recorded")});
+        section.items.push_back(card_item(QStringLiteral("None recorded"), {}, {}));
     return section;
 }
 
 CardSection list_section(const QString& title, const QString& label, const Json& entries,
-                         QString (*item)(const Json&))
+                         CardItem (*item)(const Json&))
 {
     CardSection section{title, label, {}};
     for (const Json& entry : entries) {
         if (!entry.is_object())
             continue;
-        const QString text = item(entry);
-        if (!text.isEmpty())
-            section.items.push_back({text});
+        CardItem made = item(entry);
+        if (!made.full.isEmpty())
+            section.items.push_back(std::move(made));
     }
     return section;
 }
 
-QString condition_item(const Json& condition)
+CardItem condition_item(const Json& condition)
 {
-    return joined({text_field(condition, "name"), text_field(condition, "treatment")}, CARD_DASH);
+    const QString name = text_field(condition, "name");
+    return card_item(joined({name, text_field(condition, "treatment")}, CARD_DASH), name, {});
 }
 
-QString medication_item(const Json& medication)
+CardItem medication_item(const Json& medication)
 {
     if (is_inactive_status(text_field(medication, "status")))
         return {};
-    return joined({joined({text_field(medication, "name"), text_field(medication, "dose")},
-                          QStringLiteral(" ")),
-                   text_field(medication, "schedule")},
-                  CARD_DASH);
+    const QString name = text_field(medication, "name");
+    const QString with_dose = joined({name, text_field(medication, "dose")}, QStringLiteral(" "));
+    return card_item(joined({with_dose, text_field(medication, "schedule")}, CARD_DASH), with_dose,
+                     name);
 }
 
-QString contact_item(const Json& contact)
+CardItem contact_item(const Json& contact)
 {
     if (!is_emergency_contact(contact))
         return {};
-    return joined({text_field(contact, "name"), in_brackets(text_field(contact, "relationship")),
-                   format_phone(text_field(contact, "phone"))},
-                  QStringLiteral(" "));
+    const QString name = text_field(contact, "name");
+    const QString phone = format_phone(text_field(contact, "phone"));
+    return card_item(joined({name, in_brackets(text_field(contact, "relationship")), phone},
+                            QStringLiteral(" ")),
+                     joined({name, phone}, QStringLiteral(" ")), {});
 }
 
 // One fact from the member's own columns: "Dr Lee, Elm Clinic — (555) 010-0000".
@@ -130,7 +141,7 @@ CardSection single(const QString& title, const QString& label, const QString& wh
     const QString text =
         joined({joined({who, where}, QStringLiteral(", ")), format_phone(phone)}, CARD_DASH);
     if (!text.isEmpty())
-        section.items.push_back({text});
+        section.items.push_back(card_item(text, {}, {}));
     return section;
 }
 
@@ -170,11 +181,11 @@ CardContent card_content(const Json& member, const CardOptions& options)
             ticked << QString::fromUtf8(need.label);
     }
     if (!ticked.isEmpty())
-        needs.items.push_back({ticked.join(QStringLiteral("; "))});
+        needs.items.push_back(card_item(ticked.join(QStringLiteral("; ")), {}, {}));
     CardSection notes{QStringLiteral("Care notes"), QStringLiteral("Care notes"), {}};
     notes.notes = true;
     if (const QString text = text_field(care, "notes").simplified(); !text.isEmpty())
-        notes.items.push_back({text});
+        notes.items.push_back(card_item(text, {}, {}));
 
     CardSection insurance{QStringLiteral("Insurance"), QStringLiteral("Insurance"), {}};
     if (options.include_insurance) {
@@ -183,21 +194,23 @@ CardContent card_content(const Json& member, const CardOptions& options)
                    QStringLiteral(" "));
         const QString expiry = text_field(member, "insurance_expiry");
         if (!number.isEmpty())
-            insurance.items.push_back({joined(
-                {number, expiry.isEmpty() ? QString() : QStringLiteral("expires ") + expiry},
-                QStringLiteral(", "))});
+            insurance.items.push_back(card_item(
+                joined({number, expiry.isEmpty() ? QString() : QStringLiteral("expires ") + expiry},
+                       QStringLiteral(", ")),
+                {}, {}));
     }
 
+    // The names a paramedic needs come first; the rest as room remains. Ranked in this order.
     card.sections = {
+        allergies(member),
+        list_section(QStringLiteral("Medications"), QStringLiteral("Meds"),
+                     list_of(member, "medications"), medication_item),
+        list_section(QStringLiteral("Conditions"), QStringLiteral("Conditions"),
+                     list_of(member, "conditions"), condition_item),
+        list_section(QStringLiteral("Emergency contacts"), QStringLiteral("Contacts"),
+                     list_of(member, "contacts"), contact_item),
         needs,
         notes,
-        allergies(member),
-        list_section(QStringLiteral("Conditions"), QStringLiteral("Condition"),
-                     list_of(member, "conditions"), condition_item),
-        list_section(QStringLiteral("Medications"), QStringLiteral("Med"),
-                     list_of(member, "medications"), medication_item),
-        list_section(QStringLiteral("Emergency contacts"), QStringLiteral("Contact"),
-                     list_of(member, "contacts"), contact_item),
         single(QStringLiteral("Doctor"), QStringLiteral("Doctor"),
                text_field(member, "doctor_name"), text_field(member, "doctor_clinic"),
                text_field(member, "doctor_phone")),
@@ -206,14 +219,16 @@ CardContent card_content(const Json& member, const CardOptions& options)
                text_field(member, "pharmacy_phone")),
         insurance,
     };
-    // What matters most when space runs out, in the order of the sections above.
-    constexpr int RANKS[]{4, 6, 0, 3, 2, 1, 5, 7, 8};
     for (size_t i = 0; i < card.sections.size(); ++i)
-        card.sections[i].rank = RANKS[i];
+        card.sections[i].rank = int(i);
     std::erase_if(card.sections, [](const CardSection& s) { return s.items.empty(); });
     for (CardSection& section : card.sections) {
-        for (CardItem& item : section.items)
-            item.text = item.text.simplified(); // one fact, one line of text to wrap
+        // One fact, one line of text to wrap.
+        for (CardItem& item : section.items) {
+            for (QString* form : {&item.full, &item.name, &item.short_name})
+                *form = form->simplified();
+            item.text = item.full;
+        }
         section.shown = section.items.size();
     }
     card.made = QStringLiteral("Made ") + format_date(options.today) +
@@ -243,18 +258,80 @@ QStringList shortened_sections(const CardContent& content)
     return titles;
 }
 
+// The allergies, medications, conditions and emergency contacts, ranked first.
+constexpr int ESSENTIAL_SECTIONS = 4;
+
+bool CardSection::essential() const
+{
+    return rank < ESSENTIAL_SECTIONS;
+}
+
+bool CardSection::shortened() const
+{
+    return dropped || hidden() > 0 || cut_short ||
+           std::any_of(items.begin(), items.end(),
+                       [](const CardItem& item) { return item.text != item.full; });
+}
+
 void cap_items(CardContent& content, qsizetype limit)
 {
     for (CardSection& section : content.sections) {
         for (CardItem& item : section.items) {
-            const QString cut = clipped(item.text, limit);
-            if (cut != item.text) {
-                item.text = cut;
-                section.cut_short = true;
+            const bool whole = item.text == item.full;
+            for (QString* form : {&item.full, &item.name, &item.short_name}) {
+                const QString cut = clipped(*form, limit);
+                section.cut_short = section.cut_short || cut != *form;
+                *form = cut;
             }
+            item.text = whole ? item.full : item.name;
         }
     }
 }
+
+namespace {
+
+// Sets every item of the essential sections, least important section first, to one of its
+// lengths, until the card fits; whether it does.
+bool essential_items_to(std::vector<CardSection*>& least_first, QString CardItem::*form,
+                        const std::function<bool(const CardContent&)>& fits,
+                        const CardContent& content)
+{
+    for (CardSection* section : least_first) {
+        if (!section->essential())
+            continue;
+        for (CardItem& item : section->items)
+            item.text = item.*form;
+        if (fits(content))
+            return true;
+    }
+    return false;
+}
+
+// Hides the last shown names of the longest list (the less important on a tie) until the card
+// fits. A hidden name leaves a "+N more" line, so one name alone is never hidden: that line
+// would take its room. Whether it fits.
+bool hide_names(CardContent& content, const std::function<bool(const CardContent&)>& fits)
+{
+    for (;;) {
+        CardSection* next = nullptr;
+        for (CardSection& section : content.sections) {
+            if (section.dropped || section.shown < 2)
+                continue;
+            if (!next || section.shown > next->shown ||
+                (section.shown == next->shown && section.rank > next->rank))
+                next = &section;
+        }
+        if (!next)
+            return false;
+        --next->shown;
+        if (next->hidden() == 1)
+            --next->shown;
+        if (fits(content))
+            return true;
+    }
+}
+
+} // namespace
 
 bool fit_content(CardContent& content, const std::function<bool(const CardContent&)>& fits)
 {
@@ -274,49 +351,61 @@ bool fit_content(CardContent& content, const std::function<bool(const CardConten
         if (changed && fits(content))
             return true;
     }
-    // Then the longest list gives up its last item, one at a time; single facts go last.
-    const auto before = [](const CardSection& a, const CardSection& b) {
-        return a.shown != b.shown ? a.shown > b.shown : a.rank > b.rank;
-    };
-    for (;;) {
-        CardSection* next = nullptr;
-        for (CardSection& section : content.sections) {
-            if (section.shown > 0 && (!next || before(section, *next)))
-                next = &section;
-        }
-        if (!next)
-            return false;
-        if (next->shown == 1) {
-            // Every list is down to one fact: the least important section goes whole.
-            for (CardSection& section : content.sections) {
-                if (section.shown == 1 && section.rank > next->rank)
-                    next = &section;
-            }
-        }
-        --next->shown;
-        if (fits(content))
-            break;
-    }
-    // A fact taken away may have freed no room (its "+1 more" line took its place): the most
-    // important ones come back wherever they now fit.
-    std::vector<CardSection*> by_rank;
+    std::vector<CardSection*> least_first;
     for (CardSection& section : content.sections)
-        by_rank.push_back(&section);
-    std::sort(by_rank.begin(), by_rank.end(),
-              [](const CardSection* a, const CardSection* b) { return a->rank < b->rank; });
-    // Every section's first fact before any section's second.
-    for (const bool first_facts : {true, false}) {
-        for (bool grew = true; grew;) {
-            grew = false;
-            for (CardSection* section : by_rank) {
-                if (section->hidden() == 0 || (first_facts && section->shown > 0))
-                    continue;
-                ++section->shown;
-                if (fits(content))
-                    grew = true;
-                else
-                    --section->shown;
+        least_first.push_back(&section);
+    std::sort(least_first.begin(), least_first.end(),
+              [](const CardSection* a, const CardSection* b) { return a->rank > b->rank; });
+
+    bool fitted = false;
+    // The other facts go whole, least important first.
+    for (CardSection* section : least_first) {
+        if (section->essential() || fitted)
+            continue;
+        section->dropped = true;
+        section->shown = 0;
+        fitted = fits(content);
+    }
+    fitted = fitted || essential_items_to(least_first, &CardItem::name, fits, content) ||
+             essential_items_to(least_first, &CardItem::short_name, fits, content) ||
+             hide_names(content, fits);
+    if (!fitted)
+        return false;
+
+    // What room is left goes back: hidden names first, then longer names and details, then
+    // the other facts, the most important first each time.
+    const std::vector<CardSection*> most_first(least_first.rbegin(), least_first.rend());
+    for (CardSection* section : most_first) {
+        // Never back to one hidden: its "+1 more" line would take the room of its name.
+        while (!section->dropped && section->hidden() > 0) {
+            const size_t step = section->hidden() == 2 ? 2 : 1;
+            section->shown += step;
+            if (!fits(content)) {
+                section->shown -= step;
+                break;
             }
+        }
+    }
+    for (QString CardItem::*form : {&CardItem::name, &CardItem::full}) {
+        for (CardSection* section : most_first) {
+            if (!section->essential())
+                continue;
+            for (CardItem& item : section->items) {
+                const QString before = item.text;
+                item.text = item.*form;
+                if (before.size() >= item.text.size() || !fits(content))
+                    item.text = before;
+            }
+        }
+    }
+    for (CardSection* section : most_first) {
+        if (!section->dropped)
+            continue;
+        section->dropped = false;
+        section->shown = section->items.size();
+        if (!fits(content)) {
+            section->dropped = true;
+            section->shown = 0;
         }
     }
     return true;
@@ -330,6 +419,13 @@ namespace {
 constexpr qsizetype QR_FACT_LIMIT = 80;
 constexpr qsizetype QR_NAME_LIMIT = 40;
 
+// Whether an allergy, medicine, condition or emergency contact is not named.
+bool names_missing(const CardContent& content)
+{
+    return std::any_of(content.sections.begin(), content.sections.end(),
+                       [](const CardSection& s) { return s.essential() && s.hidden() > 0; });
+}
+
 QString qr_join(const CardContent& content)
 {
     QStringList lines{QStringLiteral("Name: ") + clipped(content.name, QR_NAME_LIMIT)};
@@ -337,13 +433,19 @@ QString qr_join(const CardContent& content)
         lines << QStringLiteral("Born: ") + content.born;
     if (!content.blood.isEmpty())
         lines << QStringLiteral("Blood: ") + content.blood;
-    bool shortened = false;
+    // One line a section, its facts joined: a label on every fact would take the room of
+    // names.
     for (const CardSection& section : content.sections) {
+        if (section.dropped)
+            continue;
+        QStringList facts;
         for (size_t i = 0; i < section.shown; ++i)
-            lines << section.qr_label + QStringLiteral(": ") + section.items[i].text;
-        shortened = shortened || section.shortened();
+            facts << section.items[i].text;
+        if (section.hidden() > 0)
+            facts << QStringLiteral("+%1 more").arg(section.hidden());
+        lines << section.qr_label + QStringLiteral(": ") + facts.join(QStringLiteral("; "));
     }
-    if (shortened)
+    if (names_missing(content))
         lines << QStringLiteral("(shortened)");
     lines << content.made.section(CARD_DASH, 0, 0);
     return lines.join(u'\n');
@@ -351,15 +453,15 @@ QString qr_join(const CardContent& content)
 
 } // namespace
 
-QrText qr_text(const CardContent& content)
+QrText qr_text(const CardContent& content, int limit)
 {
     CardContent facts = content;
     for (CardSection& section : facts.sections)
         section.shown = section.items.size();
     cap_items(facts, QR_FACT_LIMIT);
     fit_content(facts,
-                [](const CardContent& c) { return qr_join(c).toUtf8().size() <= QR_TEXT_LIMIT; });
-    return {qr_join(facts), !shortened_sections(facts).isEmpty()};
+                [limit](const CardContent& c) { return qr_join(c).toUtf8().size() <= limit; });
+    return {qr_join(facts), names_missing(facts)};
 }
 
 QrMatrix qr_matrix(const QByteArray& utf8)

@@ -22,11 +22,15 @@ struct CardOptions
     QDate today = QDate::currentDate();
 };
 
-// One fact of a section, such as one allergy or one medication.
+// One fact of a section, such as one allergy or one medication, in the three lengths it can
+// be shown at when space runs short: with its details, by name, and by its shortest name.
 struct CardItem
 {
-    QString text;
+    QString text;        // as shown now
     bool severe = false; // a severe allergy: listed first and marked
+    QString full;        // "Warfarin 5 mg — every evening"
+    QString name;        // "Warfarin 5 mg"
+    QString short_name;  // "Warfarin"
 };
 
 // A titled group of facts, most important first. `shown` items of it fit on the card; the
@@ -40,10 +44,14 @@ struct CardSection
     bool notes = false;     // the care notes: shortened first when space runs out
     bool cut_short = false; // an item's text was shortened to fit
     bool banded = false;    // drawn in the allergy band
+    bool dropped = false;   // left off whole, to make room for the names above it
     int rank = 0;           // how much it matters when space runs out: 0 the most
 
+    // The allergies, medications, conditions and emergency contacts: every name of these
+    // comes before any other fact.
+    bool essential() const;
     size_t hidden() const { return items.size() - shown; }
-    bool shortened() const { return hidden() > 0 || cut_short; }
+    bool shortened() const;
 };
 
 struct CardContent
@@ -71,10 +79,14 @@ QStringList shortened_sections(const CardContent& content);
 // Cuts every fact longer than `limit` characters at a word, marked with "…".
 void cap_items(CardContent& content, qsizetype limit);
 
-// Shortens `content` until `fits` holds, most important facts kept: first the care notes are
-// cut back, then the list showing the most items loses its last one (the less important on a
-// tie), and when every list is down to one item, whole sections go, least important first.
-// Returns whether it fits.
+// Shortens `content` until `fits` holds, every name kept as long as it can be: first the care
+// notes are cut back, then the other facts go (insurance, pharmacy, doctor, care needs),
+// least important first, then the allergies', medicines' and conditions' details
+// (reactions, treatments, schedules), then their names shorten ("Levetiracetam 500 mg" to
+// "Levetiracetam"), and only then the longest list hides its last names, counted on a
+// "+N more" line (never "+1 more", which takes the room of the name it hides). Whatever room
+// is left then goes back to names, details and other facts, in that order. Returns whether it
+// fits.
 bool fit_content(CardContent& content, const std::function<bool(const CardContent&)>& fits);
 
 // ---- QR code ------------------------------------------------------------------------------
@@ -84,6 +96,10 @@ bool fit_content(CardContent& content, const std::function<bool(const CardConten
 // that says the bytes are UTF-8.
 inline constexpr int QR_MAX_VERSION = 12;
 inline constexpr int QR_TEXT_LIMIT = 284; // bytes of UTF-8
+// The fridge sheet's larger code holds the names of a long record: version 20 at M, printed
+// 45 mm wide.
+inline constexpr int FRIDGE_QR_MAX_VERSION = 20;
+inline constexpr int FRIDGE_QR_TEXT_LIMIT = 663;
 
 struct QrText
 {
@@ -92,8 +108,8 @@ struct QrText
 };
 
 // The card's facts as plain text with short labels, one fact a line, kept within
-// QR_TEXT_LIMIT bytes; when they do not all fit, the most important ones and "(shortened)".
-QrText qr_text(const CardContent& content);
+// QR_TEXT_LIMIT bytes and shortened as the card is; "(shortened)" when a name is missing.
+QrText qr_text(const CardContent& content, int limit = QR_TEXT_LIMIT);
 
 // The modules of a QR code at error correction M in byte mode, row by row (true is dark),
 // without the quiet zone; empty when the text cannot be encoded.

@@ -23,8 +23,8 @@ constexpr qreal CARD_HEIGHT = 54.0 * MM;
 constexpr qreal FRIDGE_MARGIN = 48;
 // The QR code's box, its quiet zone included: the modules of the largest code allowed come to
 // 25 mm on the wallet card; the fridge sheet has room for a larger, easier one.
-constexpr qreal WALLET_QR = 28 * MM;
-constexpr qreal FRIDGE_QR = 45 * MM;
+constexpr qreal WALLET_QR = 44 * MM;
+constexpr qreal FRIDGE_QR = 62 * MM;
 constexpr int QUIET_MODULES = 4;
 constexpr qreal LEADING = 1.18;
 // Longest fact on each format before it is cut at a word (the preview says so).
@@ -79,8 +79,10 @@ void name_pictures(CardContent& content)
 {
     content.name = emoji_named(content.name);
     for (CardSection& section : content.sections) {
-        for (CardItem& item : section.items)
-            item.text = emoji_named(item.text);
+        for (CardItem& item : section.items) {
+            for (QString* form : {&item.text, &item.full, &item.name, &item.short_name})
+                *form = emoji_named(*form);
+        }
     }
 }
 
@@ -110,7 +112,8 @@ struct CardSheet::Geometry
 CardSheet::CardSheet(const Json& member, const CardOptions& options, const QPageSize& paper)
     : m_format(options.format), m_paper(paper)
 {
-    m_qr = qr_text(card_content(member, options));
+    m_qr = qr_text(card_content(member, options),
+                   m_format == CardFormat::wallet ? QR_TEXT_LIMIT : FRIDGE_QR_TEXT_LIMIT);
     m_matrix = qr_matrix(m_qr.text.toUtf8());
     m_content = card_content(member, options);
     name_pictures(m_content);
@@ -202,6 +205,8 @@ bool CardSheet::lay_out(const CardContent& content, std::vector<Line>* out) cons
     const qreal gap = 0.45 * g.body_pt;
     for (size_t s = 0; s < content.sections.size(); ++s) {
         const CardSection& section = content.sections[s];
+        if (section.dropped)
+            continue;
         struct Element
         {
             QString text;

@@ -62,14 +62,14 @@ public:
         return stem + (gray ? QStringLiteral(".pgm") : QStringLiteral(".png"));
     }
 
-    // The QR code's text as a phone would read it from the page printed at 150 dpi.
-    std::optional<QString> qr() const
+    // The QR code's text as a phone would read it from the page printed at `dpi`.
+    std::optional<QString> qr(int dpi = 150) const
     {
         int status = 0;
         QString text =
             run(QStringLiteral("zbarimg"),
                 {QStringLiteral("--quiet"), QStringLiteral("--raw"), QStringLiteral("-Sdisable"),
-                 QStringLiteral("-Sqrcode.enable"), page_image(150)},
+                 QStringLiteral("-Sqrcode.enable"), page_image(dpi)},
                 &status);
         if (status != 0)
             return std::nullopt;

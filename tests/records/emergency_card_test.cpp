@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -78,6 +79,28 @@ Json non_latin_text_member()
     return member;
 }
 
+// A member whose QR text, with a code of `limit` bytes, comes to exactly `bytes`: conditions
+// of made-up names, the last one lengthened to the byte.
+Json member_with_qr_bytes(qsizetype bytes, int limit)
+{
+    Json member = sparse_member();
+    member["conditions"] = Json::array();
+    for (;;) {
+        const qsizetype size = qr_text(card_content(member, options()), limit).text.toUtf8().size();
+        const qsizetype room = bytes - size;
+        if (room <= 0)
+            break;
+        Json& list = member["conditions"];
+        if (!list.empty() && (room < 16 || list.back()["name"].get<std::string>().size() < 30)) {
+            const size_t grow = size_t(std::min<qsizetype>(room, 40));
+            list.back()["name"] = list.back()["name"].get<std::string>() + std::string(grow, 'c');
+            continue;
+        }
+        list.push_back({{"name", std::string(size_t(std::min<qsizetype>(room - 15, 30)), 'c')}});
+    }
+    return member;
+}
+
 const CardSection* section(const CardContent& card, const QString& title)
 {
     for (const CardSection& s : card.sections)
@@ -103,8 +126,9 @@ TEST(EmergencyCardContent, HoldsTheSavedFactsInOrder)
     QStringList titles;
     for (const CardSection& s : card.sections)
         titles << s.title;
-    EXPECT_EQ(titles, (QStringList{"Care needs", "Care notes", "Allergies", "Conditions",
-                                   "Medications", "Emergency contacts", "Doctor", "Pharmacy"}));
+    // The names a paramedic needs first, the rest after them.
+    EXPECT_EQ(titles, (QStringList{"Allergies", "Medications", "Conditions", "Emergency contacts",
+                                   "Care needs", "Care notes", "Doctor", "Pharmacy"}));
     // Severe allergies first and marked in words, not only by the band's look.
     EXPECT_EQ(texts(section(card, "Allergies")).value(0).left(20),
               QStringLiteral("SEVERE: Penicillin —"));
@@ -142,58 +166,161 @@ TEST(EmergencyCardContent, ANameAloneStillSaysNoAllergiesAreRecorded)
     EXPECT_EQ(texts(&card.sections[0]), QStringList{"None recorded"});
 }
 
-TEST(EmergencyCardFit, CareNotesGiveWayFirstThenTheLongestList)
+TEST(EmergencyCardFit, NotesGiveWayFirstThenOtherFactsThenDetailsThenNames)
 {
     Json member = member_with_allergies(6);
     member["care_support"] = {{"notes", std::string(1000, 'x')}};
-    CardContent card = card_content(member, options());
-    // Room for about 300 characters: the notes are cut back, and nothing else is.
+    member["doctor_name"] = "Dr Lee";
+    member["medications"] = Json::array({{{"name", "Levetiracetam"}, {"dose", "500 mg"}},
+                                         {{"name", "Warfarin"}, {"dose", "5 mg"}}});
     const auto size = [](const CardContent& c) {
         qsizetype total = 0;
-        for (const CardSection& s : c.sections)
-            for (size_t i = 0; i < s.shown; ++i)
+        for (const CardSection& s : c.sections) {
+            for (size_t i = 0; !s.dropped && i < s.shown; ++i)
                 total += s.items[i].text.size();
+            if (s.hidden() > 0)
+                total += 10;
+        }
         return total;
     };
-    ASSERT_TRUE(fit_content(card, [&](const CardContent& c) { return size(c) <= 420; }));
-    EXPECT_EQ(shortened_sections(card), QStringList{"Care notes"});
-    EXPECT_TRUE(section(card, "Care notes")->items[0].text.endsWith(u'…'));
+    const auto shown = [](const CardContent& c, const QString& title) {
+        QStringList out;
+        for (const CardSection& s : c.sections)
+            for (size_t i = 0; s.title == title && !s.dropped && i < s.shown; ++i)
+                out << s.items[i].text;
+        return out;
+    };
+    struct Case
+    {
+        qsizetype room;
+        QStringList shortened;
+        QStringList medications;
+        int allergies_shown;
+    } cases[] = {
+        // The notes are cut back, and nothing else is.
+        {520, {"Care notes"}, {"Levetiracetam 500 mg", "Warfarin 5 mg"}, 6},
+        // The notes and the doctor go whole; the allergies lose their reactions first.
+        {260, {"Allergies", "Care notes"}, {"Levetiracetam 500 mg", "Warfarin 5 mg"}, 6},
+        // Then names shorten before any is hidden; what room is left goes back to them.
+        {190, {"Allergies", "Medications", "Care notes"}, {"Levetiracetam", "Warfarin 5 mg"}, 6},
+        // Then the longest list hides names, two at a time, the severe allergy kept.
+        {150, {"Allergies", "Medications", "Care notes"}, {"Levetiracetam", "Warfarin 5 mg"}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room);
+        CardContent card = card_content(member, options());
+        ASSERT_TRUE(fit_content(card, [&](const CardContent& f) { return size(f) <= c.room; }));
+        EXPECT_EQ(shortened_sections(card), c.shortened);
+        EXPECT_EQ(shown(card, "Medications"), c.medications);
+        const CardSection* allergies = section(card, "Allergies");
+        EXPECT_EQ(int(allergies->shown), c.allergies_shown);
+        EXPECT_TRUE(allergies->items[0].severe);
+        EXPECT_NE(allergies->hidden(), 1u) << "a +1 more line takes the room of the name";
+    }
+}
 
-    // Less room: the notes stop at their shortest, then allergies go, least important first.
-    card = card_content(member, options());
-    ASSERT_TRUE(fit_content(card, [&](const CardContent& c) { return size(c) <= 150; }));
-    EXPECT_EQ(shortened_sections(card), (QStringList{"Care notes", "Allergies"}));
-    const CardSection* allergies = section(card, "Allergies");
-    EXPECT_LT(allergies->shown, allergies->items.size());
-    EXPECT_TRUE(allergies->items[0].severe); // the severe one is kept
-    EXPECT_EQ(more_line(allergies->hidden()),
-              QStringLiteral("+%1 more — see the full emergency report").arg(allergies->hidden()));
+// A paramedic reads every name first: each allergy, current medicine and condition is named on
+// the card and in its QR code, for a small record on the wallet card and for a realistic worst
+// case on the fridge sheet; only a record too big for even the fridge sheet hides names, and
+// then says how many.
+TEST(EmergencyCardFit, EveryNameIsOnTheCardAndInTheQrCode)
+{
+    const auto member = [](int allergies, int conditions, int medications) {
+        Json m = {{"name", "Alex Rivera"}, {"birth_date", "1950-03-04"}, {"blood_type", "A+"}};
+        const char* drugs[] = {"Warfarin",   "Levetiracetam",    "Metoprolol", "Atorvastatin",
+                               "Furosemide", "Insulin glargine", "Sertraline", "Omeprazole",
+                               "Amlodipine", "Ramipril",         "Gabapentin", "Prednisone"};
+        const char* substances[] = {"Morphine",    "Codeine",    "Lidocaine",  "Penicillin",
+                                    "Latex",       "Peanuts",    "Shellfish",  "Sulfa drugs",
+                                    "Aspirin",     "Iodine",     "Eggs",       "Bee stings",
+                                    "Tree nuts",   "Soy",        "Ibuprofen",  "Naproxen",
+                                    "Amoxicillin", "Cephalexin", "Vancomycin", "Contrast dye"};
+        for (int i = 0; i < allergies; ++i)
+            m["allergies"].push_back({{"name", substances[i]},
+                                      {"severity", i % 3 == 0 ? "Severe" : "Moderate"},
+                                      {"reaction", "Hives, swelling of the throat, wheezing"},
+                                      {"treatment", "EpiPen in the thigh, then call 911"}});
+        for (int i = 0; i < conditions; ++i)
+            m["conditions"].push_back({{"name", "Condition " + std::to_string(i + 1)},
+                                       {"treatment", "Seen by the specialist every three months"}});
+        for (int i = 0; i < medications; ++i)
+            m["medications"].push_back({{"name", drugs[i]},
+                                        {"dose", "500 mg"},
+                                        {"schedule", "Twice a day with breakfast and supper"}});
+        m["contacts"] = Json::array(
+            {{{"name", "Jo Rivera"}, {"phone", "9025550100"}, {"emergency_contact", "Yes"}}});
+        return m;
+    };
+    const struct
+    {
+        const char* what;
+        Json member;
+        CardFormat format;
+    } cases[] = {
+        {"3 / 2 / 3 on the wallet card", member(3, 2, 3), CardFormat::wallet},
+        {"20 / 8 / 12 on the fridge sheet", member(20, 8, 12), CardFormat::fridge},
+        {"nothing recorded", member(0, 0, 0), CardFormat::wallet},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CardSheet sheet(c.member, options(c.format));
+        QStringList names;
+        for (const char* list : {"allergies", "conditions", "medications"})
+            for (const Json& entry : list_of(c.member, list))
+                names << text_field(entry, "name");
+        QStringList on_card;
+        for (const CardSection& s : sheet.content().sections)
+            for (size_t i = 0; i < s.shown; ++i)
+                on_card << s.items[i].text;
+        for (const QString& name : names) {
+            EXPECT_TRUE(on_card.join(u'\n').contains(name)) << "card: " << name.toStdString();
+            EXPECT_TRUE(sheet.qr().text.contains(name)) << "QR: " << name.toStdString();
+        }
+        EXPECT_FALSE(sheet.qr().shortened);
+        EXPECT_FALSE(sheet.qr().text.contains(QStringLiteral("(shortened)")));
+        // What a phone reads from a draft print or a fax is the whole text.
+        if (!QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) {
+            const CardPdf pdf(card_pdf(sheet));
+            for (const int dpi : {100, 150})
+                EXPECT_EQ(pdf.qr(dpi), sheet.qr().text) << dpi << " dpi";
+        }
+    }
+    // A record no card can hold names what fits and counts the rest.
+    const CardSheet crowded(member(20, 8, 12), options(CardFormat::wallet));
+    EXPECT_TRUE(crowded.qr().shortened);
+    EXPECT_TRUE(crowded.qr().text.contains(QStringLiteral("more")));
+    EXPECT_TRUE(crowded.qr().text.contains(QStringLiteral("Morphine")));
+    EXPECT_TRUE(crowded.qr().text.contains(QStringLiteral("Warfarin")));
 }
 
 TEST(EmergencyCardQr, TheLimitIsTheLargestCodeAllowed)
 {
-    const QrMatrix at_limit = qr_matrix(QByteArray(QR_TEXT_LIMIT, 'a'));
-    EXPECT_EQ(at_limit.version, QR_MAX_VERSION);
-    EXPECT_GT(qr_matrix(QByteArray(QR_TEXT_LIMIT + 1, 'a')).version, QR_MAX_VERSION);
+    for (const auto& [limit, version] : {std::pair{QR_TEXT_LIMIT, QR_MAX_VERSION},
+                                         std::pair{FRIDGE_QR_TEXT_LIMIT, FRIDGE_QR_MAX_VERSION}}) {
+        SCOPED_TRACE(version);
+        EXPECT_EQ(qr_matrix(QByteArray(limit, 'a')).version, version);
+        EXPECT_GT(qr_matrix(QByteArray(limit + 1, 'a')).version, version);
+    }
 }
 
 TEST(EmergencyCardQr, TextHasShortLabelsAndIsShortenedWithinTheLimit)
 {
     const QrText sparse = qr_text(card_content(sparse_member(), options()));
-    EXPECT_EQ(sparse.text, QStringLiteral("Name: Sam\nAllergy: None recorded\nMade 2026-12-16"));
+    EXPECT_EQ(sparse.text, QStringLiteral("Name: Sam\nAllergies: None recorded\nMade 2026-12-16"));
     EXPECT_FALSE(sparse.shortened);
 
     const QrText full = qr_text(card_content(full_member(), options()));
     EXPECT_LE(full.text.toUtf8().size(), QR_TEXT_LIMIT);
-    EXPECT_TRUE(full.shortened);
-    // The byte budget goes to the most important facts that fit: the severe allergy (cut at
-    // a word), the next allergy, a contact; the medication line is too long for what is left.
+    EXPECT_FALSE(full.shortened);
+    // One line a list; every name fits, with as much of each as the bytes left allow, and the
+    // other facts make way.
     EXPECT_EQ(full.text,
               QStringLiteral("Name: Margaret Ellis\nBorn: 1968-04-01 (age 58)\nBlood: O+\n"
-                             "Allergy: SEVERE: Penicillin — Hives, swelling of the lips and "
-                             "throat, trouble breathing…\nAllergy: Peanuts (Mild) — Itchy "
-                             "rash\nContact: Grace Whitfield (Neighbour) (902) 555-0142\n"
-                             "(shortened)\nMade 2026-12-16"));
+                             "Allergies: SEVERE: Penicillin; Peanuts (Mild)\n"
+                             "Meds: Metformin 500 mg; Salbutamol inhaler; Atorvastatin\n"
+                             "Conditions: Type 2 diabetes; Asthma\n"
+                             "Contacts: Grace Whitfield (902) 555-0142; Daniel Mercer (902) "
+                             "555-0168\nMade 2026-12-16"));
 }
 
 struct QrCase
@@ -213,15 +340,17 @@ TEST_P(EmergencyCardPdf, QrCodeReadFromThePageHoldsTheCardText)
 {
     SKIP_WITHOUT_TOOL("zbarimg");
     SKIP_WITHOUT_TOOL("pdftoppm");
-    // A member whose QR text comes to exactly the limit.
-    Json at_limit = sparse_member();
-    qsizetype room =
-        QR_TEXT_LIMIT - qr_text(card_content(at_limit, options())).text.toUtf8().size();
-    const qsizetype label = QByteArray("\nCondition: ").size();
-    while (room > 0) {
-        const qsizetype length = std::min<qsizetype>(60, room - label);
-        at_limit["conditions"].push_back({{"name", std::string(size_t(length), 'c')}});
-        room -= label + length;
+    const int limit = GetParam() == CardFormat::wallet ? QR_TEXT_LIMIT : FRIDGE_QR_TEXT_LIMIT;
+    const Json at_limit = member_with_qr_bytes(limit, limit);
+    // One to four bytes more than the code holds: a name gives way, and the text says so.
+    for (int over = 1; over <= 4; ++over) {
+        Json padded = at_limit;
+        padded["conditions"].back()["name"] =
+            padded["conditions"].back()["name"].get<std::string>() + std::string(size_t(over), 'p');
+        const QrText text = qr_text(card_content(padded, options()), limit);
+        EXPECT_LE(text.text.toUtf8().size(), limit) << over;
+        EXPECT_TRUE(text.shortened) << over;
+        EXPECT_TRUE(text.text.contains(QStringLiteral("(shortened)"))) << over;
     }
     const QrCase cases[]{{"full", full_member(), GetParam()},
                          {"sparse", sparse_member(), GetParam()},
@@ -232,7 +361,7 @@ TEST_P(EmergencyCardPdf, QrCodeReadFromThePageHoldsTheCardText)
         SCOPED_TRACE(c.what);
         const CardSheet sheet(c.member, options(c.format));
         if (std::string(c.what) == "at the limit") {
-            EXPECT_EQ(sheet.qr().text.toUtf8().size(), QR_TEXT_LIMIT);
+            EXPECT_EQ(sheet.qr().text.toUtf8().size(), limit);
             EXPECT_FALSE(sheet.qr().shortened);
         }
         const CardPdf pdf(card_pdf(sheet));
@@ -264,6 +393,8 @@ TEST_P(EmergencyCardPdf, OnePageHoldingEveryShownFact)
         const CardContent& card = sheet.content();
         QStringList facts{card.name, card.identity(), card.made};
         for (const CardSection& s : card.sections) {
+            if (s.dropped)
+                continue;
             facts << s.title.toUpper();
             for (size_t i = 0; i < s.shown; ++i)
                 facts << s.items[i].text;
@@ -291,9 +422,9 @@ TEST(EmergencyCardSheet, OverflowIsCountedAndReported)
     EXPECT_TRUE(wallet.shortened().contains(QStringLiteral("Allergies")));
     EXPECT_TRUE(wallet.shortened().contains(QStringLiteral("QR code")));
 
-    // The fridge sheet has room for the whole full member.
+    // The fridge sheet has room for the whole full member, and its code for every name.
     const CardSheet fridge(full_member(), options(CardFormat::fridge));
-    EXPECT_EQ(fridge.shortened(), QStringList{"QR code"});
+    EXPECT_EQ(fridge.shortened(), QStringList{});
 }
 
 // Legible at arm's length: the fridge sheet's name at 24 pt or more and the rest at 14 pt or

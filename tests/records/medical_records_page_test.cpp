@@ -357,7 +357,8 @@ TEST_F(MedicalRecordsPageTest, LeavingTheSectionStoresTheAddDialog)
 }
 
 // Tab visits the page as it reads: Home, the two cards, the member filter and the export, the
-// list and the description beside it.
+// list (which selects its first row when tabbed into) and the description beside it, then
+// the selected row's Delete.
 TEST_F(MedicalRecordsPageTest, TabFollowsTheScreenFromTheCardsToTheList)
 {
     family->save({{"name", "Ada"}});
@@ -369,7 +370,7 @@ TEST_F(MedicalRecordsPageTest, TabFollowsTheScreenFromTheCardsToTheList)
     for (QWidget* widget : tab_round(&p))
         names << widget->objectName();
     EXPECT_EQ(names, (QStringList{"documentsCard", "emergencyCard", "memberFilter", "exportButton",
-                                  "recordTable", "detailsText"}));
+                                  "recordTable", "detailsText", "deleteActivity"}));
 }
 
 TEST_F(MedicalRecordsPageTest, ExportAsksForTheExportWindowOnTheMemberShown)
