@@ -365,6 +365,9 @@ QString BackupStore::restore(const QString& path,
         // Replaces the whole contents, schema included, as one write transaction of SQLite:
         // other connections see the old or the new database, never a mix or a missing file.
         copy_database(source, live);
+        // SQLite commits by removing its journal; until the folder is flushed, a power cut
+        // could bring the journal back and undo the restore the user was told of.
+        durable_file::flush(m_family.data_folder());
     } catch (const std::exception& error) {
         // A failed copy is rolled back; a journal it could not roll back is rolled back here,
         // by the next reader, rather than waiting for the next start.

@@ -319,4 +319,17 @@ TEST_F(SavedOnDiskTest, TheSafetyCopyIsOnTheDiskBeforeTheRecordsAreReplaced)
     ASSERT_GE(first_live_write, 0) << "the restore never wrote the live records";
     EXPECT_LT(on_disk, first_live_write)
         << "the live records were written before the safety copy was on the disk";
+
+    // The restore is committed when SQLite removes its journal: the folder is flushed after
+    // that, before the restore is reported.
+    int last_live_write = -1, restored = -1;
+    for (const Write& write : trace.writes) {
+        if (write.path == live || write.path == live + "-journal")
+            last_live_write = write.start;
+        if (write.text.startsWith("Backup restored: "))
+            restored = write.start;
+    }
+    EXPECT_TRUE(std::any_of(trace.flushes.begin(), trace.flushes.end(), [&](const Flush& f) {
+        return f.path == data && f.start > last_live_write && f.end < restored;
+    })) << "the restore was reported before its commit was on the disk";
 }
