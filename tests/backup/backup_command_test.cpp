@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -264,6 +266,23 @@ TEST_F(BackupCommandTest, EncryptedBackupWithAPassphraseFile)
     // Nothing decrypted stays in the data folder.
     EXPECT_EQ(QDir(data_folder()).entryList({".backup-*"}, QDir::AllEntries | QDir::Hidden),
               QStringList());
+
+    // A passphrase file that no typed passphrase would match stops the backup before anything
+    // is written, and a named pipe as the file does not keep the command waiting.
+    const QString latin1 = temp_path("latin1");
+    write_bytes(latin1, "p\xE4ssw\xF6rd lang genug\n");
+    const QString pipe = temp_path("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const auto& [file, sentence] :
+         {std::pair{latin1, "The passphrase file is not UTF-8 text."},
+          std::pair{pipe, "The passphrase file is not a regular file."}}) {
+        const QString refused_archive = temp_path("refused.tbackup");
+        const Outcome refused_file =
+            run({"--backup", refused_archive, "--encrypt", "--passphrase-file", file});
+        EXPECT_EQ(refused_file.status, 1);
+        EXPECT_TRUE(refused_file.err.startsWith(sentence)) << refused_file.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(refused_archive));
+    }
 
     const Outcome on_line = run({"--check-backup", archive, "--passphrase", "secret"});
     EXPECT_EQ(on_line.status, 2);
