@@ -22,6 +22,21 @@
 #include "records/emergency_card_command.h"
 #include "store/database.h"
 
+namespace {
+
+// What a killed earlier run left in the data folder goes at the next headless one too, not only
+// when a window next opens: a household that only runs the nightly backup would keep it for
+// ever. What a command still running is writing stays.
+void remove_leftovers()
+{
+    try {
+        BackupStore::remove_leftovers(DatabaseFile::default_data_folder());
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     // The version needs nothing at all: no application object, no display, no records.
@@ -40,6 +55,7 @@ int main(int argc, char* argv[])
     if (is_backup_command(argc, argv)) {
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Tillbrook PHR"));
+        remove_leftovers();
         return run_backup_command(QCoreApplication::arguments(), stdout, stderr, stdin).value_or(2);
     }
 
@@ -48,11 +64,13 @@ int main(int argc, char* argv[])
         if (!export_draws(argc, argv)) {
             QCoreApplication core(argc, argv);
             QCoreApplication::setApplicationName(QStringLiteral("Tillbrook PHR"));
+            remove_leftovers();
             return run_export_command(QCoreApplication::arguments(), stdout, stderr).value_or(2);
         }
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication gui(argc, argv);
         QGuiApplication::setApplicationName(QStringLiteral("Tillbrook PHR"));
+        remove_leftovers();
         return run_export_command(QGuiApplication::arguments(), stdout, stderr).value_or(2);
     }
 
@@ -62,6 +80,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication gui(argc, argv);
         QGuiApplication::setApplicationName(QStringLiteral("Tillbrook PHR"));
+        remove_leftovers();
         return run_emergency_card_command(QGuiApplication::arguments(), stdout, stderr).value_or(2);
     }
 

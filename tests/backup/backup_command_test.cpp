@@ -1,3 +1,5 @@
+#include <csignal>
+
 #include <sys/stat.h>
 
 #include <QCoreApplication>
@@ -5,9 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "archive_fixture.h"
+#include "backup_store_fixture.h"
 #include "common/json.h"
 #include "store/family_store.h"
 #include "support/test_support.h"
@@ -289,3 +293,68 @@ TEST_F(BackupCommandTest, EncryptedBackupWithAPassphraseFile)
     EXPECT_TRUE(on_line.err.contains("never taken from the command line"))
         << on_line.err.toStdString();
 }
+
+#ifdef Q_OS_LINUX
+// A run killed part-way leaves its temporary beside the destination (an export) or its working
+// folder in the data folder (a backup); the next headless run removes them, but never what a
+// run still going is writing.
+TEST_F(BackupCommandTest, TheNextHeadlessRunRemovesWhatAKilledRunLeft)
+{
+    {
+        FamilyStore family;
+        const qint64 ada = family.save({{"name", "Ada"}});
+        add_document(family, ada, incompressible(48 * 1024 * 1024));
+    }
+    const QString out = temp_path("out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    struct Case
+    {
+        const char* what;
+        QStringList arguments;
+        QString folder;  // where the run's temporary appears
+        QString pattern; // its name
+    };
+    const std::vector<Case> cases{
+        {"export", {"--export", out + "/family.zip", "--format", "csv"}, out, ".tillbrook-*"},
+        {"backup", {"--backup", out + "/family.zip"}, data_folder(), ".backup-*"},
+    };
+    auto temporaries = [](const Case& c) {
+        return QDir(c.folder).entryList({c.pattern}, QDir::AllEntries | QDir::Hidden);
+    };
+    // Starts the command and returns once its temporary is there.
+    auto start = [&](QProcess& process, const Case& c) {
+        const QStringList before = temporaries(c);
+        process.setProcessEnvironment(env);
+        process.start(program, c.arguments);
+        for (int i = 0; i < 20000 && temporaries(c) == before; ++i)
+            QThread::usleep(500);
+        QStringList made = temporaries(c);
+        for (const QString& name : before)
+            made.removeAll(name);
+        EXPECT_EQ(made.size(), 1) << "no temporary appeared";
+        return made.value(0);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(out + "/family.zip");
+        QProcess running;
+        const QString running_one = start(running, c);
+        ::kill(pid_t(running.processId()), SIGSTOP);
+        QProcess killed;
+        const QString killed_one = start(killed, c);
+        killed.kill();
+        killed.waitForFinished();
+        ASSERT_TRUE(QFileInfo::exists(QDir(c.folder).filePath(killed_one)));
+
+        const Outcome next = run({"--export", out + "/next.json", "--format", "fhir"});
+        EXPECT_EQ(next.status, 0) << next.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QDir(c.folder).filePath(killed_one)));
+        EXPECT_TRUE(QFileInfo::exists(QDir(c.folder).filePath(running_one)));
+
+        ::kill(pid_t(running.processId()), SIGCONT);
+        EXPECT_TRUE(running.waitForFinished(60000));
+        EXPECT_EQ(running.exitCode(), 0) << running.readAllStandardError().toStdString();
+        EXPECT_EQ(temporaries(c), QStringList());
+    }
+}
+#endif
