@@ -19,6 +19,7 @@
 #include <unistd.h>
 #endif
 
+#include "common/errors.h"
 #include "common/text.h"
 
 namespace durable_file {
@@ -184,6 +185,8 @@ void save(const QString& path, const std::function<void(QIODevice&)>& write, con
           QIODevice::OpenMode extra)
 {
     const QFileInfo target(path);
+    if (target.exists() && !target.isFile() && !target.isDir())
+        throw ValidationError(NOT_A_FILE);
     Temporary temporary{create_temporary(target.absolutePath(), what)};
     QFile out(temporary.path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | extra))

@@ -13,6 +13,9 @@
 
 namespace durable_file {
 
+inline constexpr const char* NOT_A_FILE =
+    "That name belongs to a device, a pipe or a socket, not a file. Please choose another name.";
+
 // A new, empty, owner-only file ".tillbrook-<process id>-<random>.tmp" in `folder`. The
 // process id tells a later run whether the file is still being written; `what` begins the
 // sentence of a failure ("Could not create the backup file").
@@ -36,7 +39,9 @@ int place(const QString& temporary, const QString& target, Replace replace);
 // Writes a whole file at `path` through an owner-only temporary beside it, replacing what was
 // there, and returns only once it is on the disk. What `write` throws goes through as it is;
 // failures of the file itself throw std::runtime_error "<what>: <reason>", or the reason
-// alone when `what` is empty. A failure leaves nothing new behind.
+// alone when `what` is empty. A failure leaves nothing new behind. A name that is taken by
+// something other than a file or a folder (a named pipe, a device) is refused with a
+// ValidationError saying so: it is never replaced by a file.
 void save(const QString& path, const std::function<void(QIODevice&)>& write,
           const QString& what = {}, QIODevice::OpenMode extra = {});
 void save(const QString& path, const QByteArray& bytes, const QString& what = {});

@@ -320,6 +320,8 @@ void write_folder(const QString& path, const FamilyStore& family, const ExportSc
     const QString what = QStringLiteral("Could not write the export to %1")
                              .arg(QDir::toNativeSeparators(path));
     const QFileInfo target(path);
+    if (target.exists() && !target.isFile() && !target.isDir())
+        throw ValidationError(durable_file::NOT_A_FILE);
     if (target.exists() && !(target.isDir() && QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden |
                                                                    QDir::System |
                                                                    QDir::NoDotAndDotDot)))

@@ -1,6 +1,11 @@
 #include <csignal>
 
+#include <cstring>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -261,7 +266,7 @@ TEST_F(BackupCommandTest, EncryptedBackupWithAPassphraseFile)
     const Outcome refused = run({"--restore", archive, "--yes", "--passphrase-file", wrong});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err.trimmed(),
-              "The passphrase does not open this backup. Please check it and try again.");
+              "The passphrase does not open this backup, or the backup is damaged.");
     EXPECT_EQ(FamilyStore().members().size(), 2u);
 
     const Outcome restored = run({"--restore", archive, "--yes", "--passphrase-file", pass});
@@ -356,5 +361,52 @@ TEST_F(BackupCommandTest, TheNextHeadlessRunRemovesWhatAKilledRunLeft)
         EXPECT_EQ(running.exitCode(), 0) << running.readAllStandardError().toStdString();
         EXPECT_EQ(temporaries(c), QStringList());
     }
+}
+#endif
+
+#ifdef Q_OS_LINUX
+// A name taken by a named pipe or a socket is refused, and it stays what it was: nothing is
+// written through it and no file takes its place. (Not a device: a build with this fault,
+// run as root, would replace the real device.)
+TEST_F(BackupCommandTest, ANonRegularDestinationIsRefused)
+{
+    FamilyStore().save({{"name", "Ada"}});
+    const QString pipe = temp_path("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString socket_path = temp_path("socket");
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(socket_path);
+    ASSERT_LT(size_t(encoded.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    struct Case
+    {
+        QStringList arguments;
+        const char* sentence;
+    };
+    const char* not_a_file = "That name belongs to a device, a pipe or a socket, not a file.";
+    for (const QString& path : {pipe, socket_path}) {
+        const std::vector<Case> cases{
+            {{"--export", path, "--format", "pdf"}, not_a_file},
+            {{"--export", path, "--format", "fhir"}, not_a_file},
+            {{"--export", path, "--format", "csv"}, not_a_file},
+            {{"--emergency-card", path, "--member", "Ada"}, not_a_file},
+            {{"--backup", path}, "That backup already exists."},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.arguments.join(' ').toStdString());
+            const Outcome refused = run(c.arguments);
+            EXPECT_EQ(refused.status, 1);
+            EXPECT_TRUE(refused.err.contains(c.sentence)) << refused.err.toStdString();
+        }
+    }
+    struct stat info;
+    EXPECT_TRUE(::stat(QFile::encodeName(pipe).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(::stat(encoded.constData(), &info) == 0 && S_ISSOCK(info.st_mode));
+    ::close(listening);
+    EXPECT_EQ(QDir(temp_path("")).entryList({".tillbrook-*"}, QDir::AllEntries | QDir::Hidden),
+              QStringList());
 }
 #endif
