@@ -7,9 +7,11 @@
 
 #include "app/app_commands.h"
 #include "backup/backup_command.h"
+#include "backup/backup_store.h"
 #include "common/command_line.h"
 #include "exports/export_command.h"
 #include "records/emergency_card_command.h"
+#include "store/database.h"
 
 namespace {
 
@@ -33,6 +35,17 @@ bool has_graphical_session()
 #else
     return true;
 #endif
+}
+
+// What a killed earlier run left in the data folder goes at the next headless one too, not only
+// when a window next opens: a household that only runs the nightly backup would keep it for
+// ever. What a command still running is writing stays.
+void remove_leftovers()
+{
+    try {
+        BackupStore::remove_leftovers(DatabaseFile::default_data_folder());
+    } catch (const std::exception&) {
+    }
 }
 
 } // namespace
@@ -64,6 +77,7 @@ int main(int argc, char* argv[])
         // cron and SSH can run these with no display at all.
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationName(name);
+        remove_leftovers();
         return command_line::execute(request, console);
     }
     case command_line::Needs::fonts: {
@@ -71,6 +85,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication gui(argc, argv);
         QGuiApplication::setApplicationName(name);
+        remove_leftovers();
         return command_line::execute(request, console);
     }
     case command_line::Needs::window:

@@ -56,38 +56,6 @@ bool same_file(const QString& a, const QString& b)
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
-// Moves `from` to `to` unless something already exists at `to`; returns 0 or an errno value.
-int rename_no_replace(const QString& from, const QString& to)
-{
-#ifdef Q_OS_WIN
-    const QString f = QDir::toNativeSeparators(from), t = QDir::toNativeSeparators(to);
-    if (MoveFileExW(reinterpret_cast<LPCWSTR>(f.utf16()), reinterpret_cast<LPCWSTR>(t.utf16()),
-                    MOVEFILE_WRITE_THROUGH))
-        return 0;
-    const DWORD error = GetLastError();
-    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? EEXIST : EIO;
-#else
-    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return errno;
-#endif
-    // A hard link never replaces an existing name either.
-    if (::link(f.constData(), t.constData()) == 0) {
-        ::unlink(f.constData());
-        return 0;
-    }
-    if (errno == EEXIST)
-        return EEXIST;
-    // File systems without links (some removable drives): last resort, check then move.
-    if (QFileInfo::exists(to))
-        return EEXIST;
-    return ::rename(f.constData(), t.constData()) == 0 ? 0 : errno;
-#endif
-}
-
 void write_all(QFile& out, const char* data, qint64 size)
 {
     while (size > 0) {
@@ -112,26 +80,6 @@ void remove_temporary_archive(const QString& temporary)
     for (const QString& name :
          folder.entryList({info.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
         folder.remove(name);
-}
-
-QString create_temporary_archive(const QString& folder)
-{
-    static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789_";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = QStringLiteral(".tillbrook-%1-").arg(QCoreApplication::applicationPid());
-        for (int i = 0; i < 8; ++i)
-            name += QLatin1Char(ALPHABET[QRandomGenerator::global()->bounded(37)]);
-        name += QStringLiteral(".tmp");
-        const QString path = QDir(folder).filePath(name);
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                      QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            return path;
-        if (!file.exists())
-            throw std::runtime_error(
-                u8(QStringLiteral("Could not create the backup file: %1").arg(file.errorString())));
-    }
-    throw std::runtime_error("Could not create the backup file: no free temporary name.");
 }
 
 bool process_alive(qint64 pid)
@@ -164,12 +112,18 @@ bool held_by_running_process(const QString& name)
 void remove_stale_temporaries(const QString& folder)
 {
     static const QRegularExpression OURS(
-        QStringLiteral(R"(^\.tillbrook-\d{1,10}-[a-z0-9_]{8}\.tmp(\.[A-Za-z0-9]{6})?$)"));
+        QStringLiteral(R"(^\.tillbrook-(\d{1,10}-)?[a-z0-9_]{8}\.tmp(\.[A-Za-z0-9]{6})?$)"));
     QDir dir(folder);
-    for (const QString& name :
-         dir.entryList({QStringLiteral(".tillbrook-*.tmp*")}, QDir::Files | QDir::Hidden)) {
-        if (OURS.match(name).hasMatch() && !held_by_running_process(name))
-            dir.remove(name);
+    for (const QFileInfo& entry : dir.entryInfoList({QStringLiteral(".tillbrook-*.tmp*")},
+                                                    QDir::Files | QDir::Dirs | QDir::Hidden |
+                                                        QDir::System | QDir::NoDotAndDotDot)) {
+        if (!OURS.match(entry.fileName()).hasMatch() || held_by_running_process(entry.fileName()))
+            continue;
+        // A link is removed as a name, never followed into what it points at.
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            dir.remove(entry.fileName());
     }
 }
 

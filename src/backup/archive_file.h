@@ -73,9 +73,6 @@ QByteArray zip_file_name(const QString& path);
 
 bool same_file(const QString& a, const QString& b);
 
-// Moves `from` to `to` unless something already exists at `to`; returns 0 or an errno value.
-int rename_no_replace(const QString& from, const QString& to);
-
 // Writes the whole block. A short write is tried again for the rest, so that the failing
 // write is the one that carries the system's reason ("No space left on device").
 void write_all(QFile& out, const char* data, qint64 size);
@@ -83,10 +80,6 @@ void write_all(QFile& out, const char* data, qint64 size);
 // Removes a temporary archive and the ZIP library's own temporary beside it
 // ("<archive>.XXXXXX"), which a failed write can leave behind.
 void remove_temporary_archive(const QString& temporary);
-
-// A new, empty, owner-only file ".tillbrook-<process id>-<random>.tmp" in `folder`. The
-// process id tells a later run whether the file is still being written.
-QString create_temporary_archive(const QString& folder);
 
 // Whether the process with this id is running. Unsure answers say yes.
 bool process_alive(qint64 pid);
@@ -96,8 +89,9 @@ bool process_alive(qint64 pid);
 // versions, without a process id, belong to nobody.
 bool held_by_running_process(const QString& name);
 
-// Removes the temporaries of ours in `folder` whose writer no longer runs: archives that an
-// interrupted backup left beside its destination, and the ZIP library's own beside them.
+// Removes the temporaries of ours in `folder` whose writer no longer runs: archives and
+// exports that an interrupted run left beside its destination (the ZIP library's own beside
+// them included), and folders of an interrupted folder export.
 void remove_stale_temporaries(const QString& folder);
 
 std::string zip_error_text(int code);

@@ -18,6 +18,7 @@
 #include "backup/backup_sentences.h"
 #include "backup/backup_store.h"
 #include "backup/encrypted_archive.h"
+#include "backup/passphrase_file.h"
 #include "common/console_text.h"
 #include "common/errors.h"
 #include "common/text.h"
@@ -31,7 +32,7 @@ using command_line::Option;
 using command_line::Options;
 
 // The longest passphrase read from a file or a terminal, in bytes.
-constexpr std::size_t PASSPHRASE_LIMIT = 1024;
+constexpr std::size_t PASSPHRASE_LIMIT = passphrase_file::LIMIT;
 
 using encrypted_archive::Passphrase;
 using encrypted_archive::SecretBytes;
@@ -59,29 +60,6 @@ QString data_folder()
     if (QFileInfo(folder).isDir())
         make_private_folder(folder);
     return folder;
-}
-
-// The first line of the passphrase file, into guarded memory.
-Passphrase passphrase_from_file(const QString& path)
-{
-    QFile file(path);
-    // Unbuffered: the bytes go straight into guarded memory, with no copy in QFile's buffer.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw std::runtime_error(u8(QStringLiteral("Could not read the passphrase file %1: %2")
-                                        .arg(native(path), file.errorString())));
-    SecretBytes bytes(PASSPHRASE_LIMIT + 1);
-    const qint64 read = file.read(reinterpret_cast<char*>(bytes.data()), qint64(bytes.size()));
-    if (read < 0 || std::size_t(read) > PASSPHRASE_LIMIT)
-        throw std::runtime_error("The passphrase file is unreadable or longer than 1024 bytes.");
-    std::size_t size = 0;
-    while (size < std::size_t(read) && bytes.data()[size] != '\n')
-        ++size;
-    if (size > 0 && bytes.data()[size - 1] == '\r')
-        --size;
-    bytes.truncate(size);
-    if (size == 0)
-        throw std::runtime_error("The passphrase file is empty.");
-    return Passphrase(std::move(bytes));
 }
 
 // One line typed at the terminal with its echo off, into guarded memory.
@@ -131,7 +109,7 @@ std::optional<Passphrase> ask_passphrase(const Options& options, bool new_backup
                                          std::FILE* in)
 {
     if (options.has(PASSPHRASE_FILE.name))
-        return passphrase_from_file(options.value(PASSPHRASE_FILE.name));
+        return passphrase_file::read(options.value(PASSPHRASE_FILE.name));
     if (!isatty(fileno(in))) {
         print_line(err,
                    QStringLiteral("tillbrook: %1; give --passphrase-file FILE when no one can "

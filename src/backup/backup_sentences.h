@@ -33,13 +33,16 @@ inline constexpr const char* NO_SUCH_BACKUP = "There is no backup file at this l
 
 // Encrypted backups.
 inline constexpr const char* WRONG_PASSPHRASE =
-    "The passphrase does not open this backup. Please check it and try again.";
+    "The passphrase does not open this backup, or the backup is damaged.";
 inline constexpr const char* ENCRYPTED_DAMAGED = "The encrypted backup is damaged.";
 inline constexpr const char* ENCRYPTED_TRUNCATED =
     "The encrypted backup is incomplete: the file ends too early.";
 inline constexpr const char* ENCRYPTION_OUT_OF_RANGE =
     "This encrypted backup asks for more memory or time than Tillbrook allows; it is damaged or "
     "was not made by Tillbrook.";
+inline constexpr const char* ENCRYPTION_BELOW_MINIMUM =
+    "This encrypted backup asks for less key work than its format allows; it is damaged or was "
+    "not made by Tillbrook.";
 inline constexpr const char* ENCRYPTED_NAMED_ZIP =
     "This backup is encrypted, but its name ends in .zip. Rename it to end in .tbackup, then "
     "choose it again.";

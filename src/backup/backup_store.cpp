@@ -19,6 +19,7 @@
 #include "backup/backup_check.h"
 #include "backup/backup_sentences.h"
 #include "common/dates.h"
+#include "common/durable_file.h"
 #include "common/errors.h"
 #include "common/progress.h"
 #include "common/text.h"
@@ -82,14 +83,8 @@ void BackupStore::remove_leftovers(const QString& data_folder)
         if (!held_by_running_process(name))
             QDir(data.filePath(name)).removeRecursively();
     }
-    for (const QString& folder : {data.path(), data.filePath(QStringLiteral("safety_backups"))}) {
-        QDir dir(folder);
-        for (const QString& name :
-             dir.entryList({QStringLiteral(".tillbrook-*.tmp*")}, QDir::Files | QDir::Hidden)) {
-            if (!held_by_running_process(name))
-                dir.remove(name);
-        }
-    }
+    for (const QString& folder : {data.path(), data.filePath(QStringLiteral("safety_backups"))})
+        remove_stale_temporaries(folder);
 }
 
 Json BackupStore::history() const
@@ -120,24 +115,7 @@ void BackupStore::remember(const QString& path, const QString& kind, bool encryp
         if (entries.size() > HISTORY_SIZE)
             entries.erase(entries.begin() + HISTORY_SIZE, entries.end());
         const std::string text = to_separator_json(entries, {.indent = 2});
-
-        const QFileInfo info(m_history);
-        const QString twin = info.dir().filePath(info.completeBaseName() + QStringLiteral(".tmp"));
-        // A fresh owner-only file, never one left readable by others for a moment.
-        QFile::remove(twin);
-        QFile out(twin);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                      QFile::ReadOwner | QFile::WriteOwner))
-            return;
-        const bool written = out.write(text.data(), qint64(text.size())) == qint64(text.size());
-        out.close();
-        make_private_file(twin);
-        std::error_code error;
-        if (written && out.error() == QFileDevice::NoError)
-            std::filesystem::rename(std::filesystem::path(twin.toStdU16String()),
-                                    std::filesystem::path(m_history.toStdU16String()), error);
-        if (!written || error)
-            QFile::remove(twin);
+        durable_file::save(m_history, QByteArray::fromStdString(text));
     } catch (const std::exception&) {
         // The history is a convenience; the backup itself already succeeded.
     }
@@ -209,13 +187,16 @@ QString BackupStore::create(const QString& destination, const QString& kind,
         return to_separator_json(manifest);
     };
 
-    const QString temporary = create_temporary_archive(target_info.absolutePath());
+    const QString temporary = durable_file::create_temporary(
+        target_info.absolutePath(), QStringLiteral("Could not create the backup file"));
     const AtScopeEnd remove_temporary([&] { remove_temporary_archive(temporary); });
     // A safety copy waits beside the live file for a restore that may never be needed: it is
     // stored, not deflated, so a restore or a member deletion does not wait for compression.
     write_archive(temporary, snapshot, manifest_text, !safety_copy, passphrase, m_kdf);
     make_private_file(temporary);
-    const int error = rename_no_replace(temporary, target);
+    // On the disk, name and all, before anyone is told it is saved (and, for a safety copy,
+    // before the live records are touched).
+    const int error = durable_file::place(temporary, target, durable_file::Replace::No);
     if (error == EEXIST)
         throw ValidationError(ALREADY_EXISTS);
     if (error != 0)
@@ -370,6 +351,9 @@ QString BackupStore::restore(const QString& path,
     }();
     backup_check::prepare_for_restore(backup.database_path());
     make_private_folder(m_safety_backups);
+    // A folder made just now is named in the data folder: that name must outlast a power cut
+    // as surely as the copy in it.
+    durable_file::flush(m_family.data_folder());
     const QString safety = [&] {
         const progress::Span span(0.35, 0.7);
         return create(QDir(m_safety_backups).filePath(restore_safety_name()), BEFORE_RESTORE);
@@ -381,6 +365,9 @@ QString BackupStore::restore(const QString& path,
         // Replaces the whole contents, schema included, as one write transaction of SQLite:
         // other connections see the old or the new database, never a mix or a missing file.
         copy_database(source, live);
+        // SQLite commits by removing its journal; until the folder is flushed, a power cut
+        // could bring the journal back and undo the restore the user was told of.
+        durable_file::flush(m_family.data_folder());
     } catch (const std::exception& error) {
         // A failed copy is rolled back; a journal it could not roll back is rolled back here,
         // by the next reader, rather than waiting for the next start.

@@ -317,8 +317,9 @@ void decrypt_file(const QString& encrypted, const QString& plain, const Passphra
     const KdfSettings settings{qFromLittleEndian<quint64>(header + MAGIC_SIZE + 2),
                                qFromLittleEndian<quint64>(header + MAGIC_SIZE + 10)};
     // Checked before anything is allocated for the derivation.
-    if (settings.ops < crypto_pwhash_OPSLIMIT_MIN || settings.ops > MAX_OPS ||
-        settings.memory < crypto_pwhash_MEMLIMIT_MIN || settings.memory > MAX_MEMORY)
+    if (settings.ops < crypto_pwhash_OPSLIMIT_MIN || settings.memory < crypto_pwhash_MEMLIMIT_MIN)
+        throw ValidationError(ENCRYPTION_BELOW_MINIMUM);
+    if (settings.ops > MAX_OPS || settings.memory > MAX_MEMORY)
         throw ValidationError(ENCRYPTION_OUT_OF_RANGE);
 
     const unsigned char* salt = header + MAGIC_SIZE + 18;

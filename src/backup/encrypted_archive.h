@@ -40,10 +40,10 @@ struct KdfSettings
     std::uint64_t ops = 3;
     std::uint64_t memory = std::uint64_t(256) << 20;
 };
-// About one second here on two cores; a header may ask for at most this much, so a crafted or
-// damaged file cannot make the program allocate gigabytes or compute for minutes.
-inline constexpr std::uint64_t MAX_OPS = 32;
-inline constexpr std::uint64_t MAX_MEMORY = std::uint64_t(1) << 30;
+// A header may ask for at most the memory this program's own backups use and twice their
+// passes, so a damaged or crafted header costs at most about twice a real backup's key.
+inline constexpr std::uint64_t MAX_OPS = 2 * KdfSettings{}.ops;
+inline constexpr std::uint64_t MAX_MEMORY = KdfSettings{}.memory;
 
 // Bytes in libsodium's guarded memory (never swapped out, zeroed when freed). Move-only.
 class SecretBytes

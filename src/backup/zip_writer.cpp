@@ -27,6 +27,7 @@ constexpr std::uint32_t ZIP64_END_OF_DIRECTORY = 0x06064b50;
 constexpr std::uint32_t ZIP64_LOCATOR = 0x07064b50;
 constexpr std::uint16_t ZIP64_EXTRA = 0x0001;
 constexpr std::uint16_t SIZES_FOLLOW_DATA = 0x0008;
+constexpr std::uint16_t NAME_IN_UTF8 = 0x0800;
 constexpr std::uint16_t METHOD_STORE = 0;
 constexpr std::uint16_t METHOD_DEFLATE = 8;
 // Made on Unix by a writer of ZIP 4.5 (the version that knows 64-bit sizes).
@@ -109,6 +110,13 @@ struct Piece
     std::uint32_t crc = 0;
     std::int64_t size = 0;
 };
+
+// Names are UTF-8; one outside ASCII says so, or readers would take it for an old code page.
+std::uint16_t general_flags(const std::string& name)
+{
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return SIZES_FOLLOW_DATA | (ascii ? 0 : NAME_IN_UTF8);
+}
 
 } // namespace
 
@@ -237,7 +245,7 @@ void Writer::begin(Entry& entry)
     Fields header;
     header.u32(LOCAL_HEADER)
         .u16(entry.zip64 ? 45 : 20)
-        .u16(SIZES_FOLLOW_DATA)
+        .u16(general_flags(entry.name))
         .u16(entry.method)
         .u16(m_dos_time)
         .u16(m_dos_date)
@@ -332,7 +340,7 @@ void Writer::finish()
         header.u32(CENTRAL_HEADER)
             .u16(MADE_BY)
             .u16(wide ? 45 : 20)
-            .u16(SIZES_FOLLOW_DATA)
+            .u16(general_flags(entry.name))
             .u16(entry.method)
             .u16(m_dos_time)
             .u16(m_dos_date)

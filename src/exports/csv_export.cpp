@@ -4,19 +4,23 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
 
-#include <zip.h>
+#include <QScopeGuard>
 
+#include "backup/zip_writer.h"
 #include "common/dates.h"
 #include "common/decimal.h"
+#include "common/durable_file.h"
 #include "common/errors.h"
 #include "common/text.h"
 #include "exports/export_file.h"
 #include "records/medical_records_store.h"
+#include "store/database.h"
 #include "store/member_fields.h"
 
 namespace csv {
@@ -286,136 +290,69 @@ QString document_file_name(const Json& document)
 
 namespace {
 
-// A ZIP member whose bytes are made only when libzip reaches it and dropped once written, so
-// an archive of many documents holds one in memory at a time.
-class LazyMember
-{
-public:
-    LazyMember(std::function<QByteArray()> make, qint64 size)
-        : m_make(std::move(make)), m_size(size)
-    {
-        zip_error_init(&m_error);
-    }
-    ~LazyMember() { zip_error_fini(&m_error); }
-    LazyMember(const LazyMember&) = delete;
-    LazyMember& operator=(const LazyMember&) = delete;
-
-    std::exception_ptr failure;
-
-    static zip_int64_t callback(void* state, void* data, zip_uint64_t length,
-                                zip_source_cmd_t command)
-    {
-        auto& self = *static_cast<LazyMember*>(state);
-        switch (command) {
-        case ZIP_SOURCE_OPEN:
-            try {
-                self.m_bytes = self.m_make();
-                self.m_at = 0;
-            } catch (...) {
-                self.failure = std::current_exception();
-            }
-            if (self.failure || self.m_bytes.size() != self.m_size) {
-                zip_error_set(&self.m_error, ZIP_ER_READ, 0);
-                return -1;
-            }
-            return 0;
-        case ZIP_SOURCE_READ: {
-            const qint64 count = std::min(qint64(length), qint64(self.m_bytes.size()) - self.m_at);
-            std::memcpy(data, self.m_bytes.constData() + self.m_at, size_t(count));
-            self.m_at += count;
-            return zip_int64_t(count);
-        }
-        case ZIP_SOURCE_STAT: {
-            auto* stat = static_cast<zip_stat_t*>(data);
-            zip_stat_init(stat);
-            stat->size = zip_uint64_t(self.m_size);
-            stat->mtime = std::time(nullptr);
-            stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&self.m_error, data, length);
-        case ZIP_SOURCE_CLOSE:
-            self.m_bytes = QByteArray();
-            return 0;
-        case ZIP_SOURCE_FREE:
-            return 0;
-        case ZIP_SOURCE_SUPPORTS:
-            return ZIP_SOURCE_SUPPORTS_READABLE;
-        default:
-            zip_error_set(&self.m_error, ZIP_ER_OPNOTSUPP, 0);
-            return -1;
-        }
-    }
-
-private:
-    std::function<QByteArray()> m_make;
-    qint64 m_size;
-    QByteArray m_bytes;
-    qint64 m_at = 0;
-    zip_error_t m_error;
-};
-
-qint64 document_size(const FamilyStore& family, qint64 id)
-{
-    auto db = family.connect_read_only();
-    SQLite::Statement query(db, "SELECT length(content) FROM medical_documents WHERE id = ?");
-    query.bind(1, static_cast<int64_t>(id));
-    if (!query.executeStep())
-        throw ValidationError("A document of this export could not be found.");
-    return query.getColumn(0).getInt64();
-}
-
-[[noreturn]] void zip_failed(zip_t* zip)
-{
-    throw std::runtime_error(
-        u8(QStringLiteral("Could not write the ZIP archive: %1").arg(qs(zip_strerror(zip)))));
-}
-
-void write_zip(const QString& archive, const FamilyStore& family, const ExportScope& scope,
+// The archive is written front to back into the export's temporary file: one document's bytes
+// in memory at a time, and no second temporary of a ZIP library beside it.
+void write_zip(QIODevice& out, const FamilyStore& family, const ExportScope& scope,
                const ExportData& data)
 {
-    int error = 0;
-    zip_t* zip =
-        zip_open(QFile::encodeName(archive).constData(), ZIP_TRUNCATE | ZIP_CREATE, &error);
-    if (!zip)
-        throw std::runtime_error("Could not create the ZIP archive.");
-    std::vector<std::unique_ptr<LazyMember>> members;
-    auto add = [&](const QString& name, std::function<QByteArray()> make, qint64 size) {
-        members.push_back(std::make_unique<LazyMember>(std::move(make), size));
-        zip_source_t* source =
-            zip_source_function(zip, &LazyMember::callback, members.back().get());
-        if (!source || zip_file_add(zip, name.toUtf8().constData(), source,
-                                    ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-            zip_source_free(source);
-            zip_discard(zip);
-            zip_failed(nullptr);
-        }
-    };
-    for (const Table& table : tables(data, scope)) {
-        const QByteArray bytes = table_bytes(table);
-        add(
-            table.file, [bytes] { return bytes; }, bytes.size());
-    }
+    zip_writer::Writer writer([&](const char* bytes, std::int64_t size) {
+        if (out.write(bytes, size) != size)
+            throw std::runtime_error(
+                u8(QStringLiteral("Could not write the ZIP archive: %1").arg(out.errorString())));
+    });
+    for (const Table& table : tables(data, scope))
+        writer.add_bytes(u8(table.file), table_bytes(table).toStdString());
     if (scope.has(ExportSection::DocumentFiles)) {
         const MedicalRecordsStore records(family);
-        for (const Json& d : data.documents) {
-            const qint64 id = d["id"].get<qint64>();
-            add(
-                QStringLiteral("documents/") + document_file_name(d),
-                [records, id] { return records.attachment(id).second; }, document_size(family, id));
-        }
+        for (const Json& d : data.documents)
+            writer.add_bytes(u8(QStringLiteral("documents/") + document_file_name(d)),
+                             records.attachment(d["id"].get<qint64>()).second.toStdString());
     }
-    if (zip_close(zip) != 0) {
-        const QString reason = qs(zip_strerror(zip));
-        zip_discard(zip);
-        for (const auto& member : members) {
-            if (member->failure)
-                std::rethrow_exception(member->failure);
-        }
-        throw std::runtime_error(
-            u8(QStringLiteral("Could not write the ZIP archive: %1").arg(reason)));
+    writer.finish();
+}
+
+// The folder is made whole under a hidden name beside its destination, every file and folder
+// in it flushed, and then renamed into place: an interrupted export leaves no half folder
+// under the chosen name, and the sweep of leftovers knows the hidden one.
+void write_folder(const QString& path, const FamilyStore& family, const ExportScope& scope,
+                  const ExportData& data)
+{
+    const QString what = QStringLiteral("Could not write the export to %1")
+                             .arg(QDir::toNativeSeparators(path));
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile() && !target.isDir())
+        throw ValidationError(durable_file::NOT_A_FILE);
+    if (target.exists() && !(target.isDir() && QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden |
+                                                                   QDir::System |
+                                                                   QDir::NoDotAndDotDot)))
+        throw ValidationError(FOLDER_NOT_EMPTY);
+    const QString staging = durable_file::create_temporary_folder(target.absolutePath(), what);
+    bool placed = false;
+    const auto remove_unless_placed = qScopeGuard([&] {
+        if (!placed)
+            QDir(staging).removeRecursively();
+    });
+    const QDir folder(staging);
+    for (const Table& table : tables(data, scope))
+        durable_file::write_flushed(folder.filePath(table.file), table_bytes(table), what);
+    if (scope.has(ExportSection::DocumentFiles)) {
+        const QString documents = folder.filePath(QStringLiteral("documents"));
+        make_private_folder(documents);
+        const MedicalRecordsStore records(family);
+        for (const Json& d : data.documents)
+            durable_file::write_flushed(QDir(documents).filePath(document_file_name(d)),
+                                        records.attachment(d["id"].get<qint64>()).second, what);
+        durable_file::flush(documents);
     }
+    // An empty folder of the same name is replaced; anything else was refused above.
+    const int error =
+        durable_file::place(staging, target.absoluteFilePath(), durable_file::Replace::Yes);
+    if (error == EEXIST || error == ENOTEMPTY)
+        throw ValidationError(FOLDER_NOT_EMPTY);
+    if (error != 0)
+        throw std::runtime_error(u8(what + QStringLiteral(": ") +
+                                    QString::fromLocal8Bit(std::strerror(error))));
+    placed = true;
 }
 
 } // namespace
@@ -423,28 +360,11 @@ void write_zip(const QString& archive, const FamilyStore& family, const ExportSc
 void write_export(const QString& path, const FamilyStore& family, const ExportScope& scope,
                   const ExportData& data)
 {
-    if (path.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)) {
-        export_file::save_private_by_name(
-            path, [&](const QString& temporary) { write_zip(temporary, family, scope, data); });
-        return;
-    }
-    make_private_folder(path);
-    const QDir folder(path);
-    for (const Table& table : tables(data, scope)) {
-        const QByteArray bytes = table_bytes(table);
-        export_file::save_private(folder.filePath(table.file),
-                                  [&](QIODevice& out) { export_file::write_all(out, bytes); });
-    }
-    if (scope.has(ExportSection::DocumentFiles)) {
-        make_private_folder(folder.filePath(QStringLiteral("documents")));
-        const MedicalRecordsStore records(family);
-        for (const Json& d : data.documents) {
-            const QByteArray bytes = records.attachment(d["id"].get<qint64>()).second;
-            export_file::save_private(
-                folder.filePath(QStringLiteral("documents/") + document_file_name(d)),
-                [&](QIODevice& out) { export_file::write_all(out, bytes); });
-        }
-    }
+    if (path.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive))
+        export_file::save_private(path,
+                                  [&](QIODevice& out) { write_zip(out, family, scope, data); });
+    else
+        write_folder(path, family, scope, data);
 }
 
 } // namespace csv

@@ -37,9 +37,13 @@ QByteArray table_bytes(const Table& table);
 // The tables of the chosen sections, each with a member column.
 std::vector<Table> tables(const ExportData& data, const ExportScope& scope);
 
+inline constexpr const char* FOLDER_NOT_EMPTY =
+    "That folder is not empty. Please choose a new folder name for the CSV export.";
+
 // Writes the tables, and with "the documents themselves" each document's file under
 // documents/: into a ZIP archive at `path` when it ends in ".zip", otherwise into the folder
-// `path` (made owner-only when missing). Every file is written whole or not at all.
+// `path`, new or empty (made owner-only). The archive or the folder is written whole or not
+// at all.
 void write_export(const QString& path, const FamilyStore& family, const ExportScope& scope,
                   const ExportData& data);
 

@@ -2,11 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
 
-#include <cstdio>
-
+#include "common/durable_file.h"
 #include "common/errors.h"
 #include "common/text.h"
 #include "store/database.h"
@@ -30,37 +27,9 @@ void write_all(QIODevice& out, const QByteArray& bytes)
 
 void save_private(const QString& path, const std::function<void(QIODevice&)>& write)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(u8(QStringLiteral("Could not write the export to %1: %2")
-                                        .arg(QDir::toNativeSeparators(path), file.errorString())));
-    // The temporary file is made owner-only before the first byte of health data goes in.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    write(file);
-    if (!file.commit())
-        throw std::runtime_error(u8(QStringLiteral("Could not write the export to %1: %2")
-                                        .arg(QDir::toNativeSeparators(path), file.errorString())));
-}
-
-void save_private_by_name(const QString& path, const std::function<void(const QString&)>& write)
-{
-    const QFileInfo target(path);
-    // QTemporaryFile makes its file owner-only (0600).
-    QTemporaryFile temporary(
-        target.absoluteDir().filePath(QStringLiteral(".tillbrook-export-XXXXXX")));
-    if (!temporary.open())
-        throw std::runtime_error(
-            u8(QStringLiteral("Could not write the export to %1: %2")
-                   .arg(QDir::toNativeSeparators(path), temporary.errorString())));
-    temporary.close();
-    write(temporary.fileName());
-    QFile::setPermissions(temporary.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // rename() replaces an older export of the same name in one step.
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(),
-                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        throw std::runtime_error(u8(QStringLiteral("Could not write the export to %1.")
-                                        .arg(QDir::toNativeSeparators(path))));
-    temporary.setAutoRemove(false);
+    durable_file::save(path, write,
+                       QStringLiteral("Could not write the export to %1")
+                           .arg(QDir::toNativeSeparators(path)));
 }
 
 } // namespace export_file

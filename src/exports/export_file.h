@@ -20,11 +20,8 @@ void check_destination(const QString& path, const QString& data_folder);
 // Writes the whole block or throws std::runtime_error with the system's reason.
 void write_all(QIODevice& out, const QByteArray& bytes);
 
-// Calls `write` with an owner-only temporary file beside `path`, then puts it in place.
+// Calls `write` with an owner-only temporary file beside `path`, then puts it in place, on the
+// disk before this returns.
 void save_private(const QString& path, const std::function<void(QIODevice&)>& write);
-
-// The same for a file another library writes by name (a ZIP archive): `write` gets the path
-// of an owner-only temporary file beside `path`.
-void save_private_by_name(const QString& path, const std::function<void(const QString&)>& write);
 
 } // namespace export_file

@@ -1,5 +1,8 @@
 #include "exports/export_run.h"
 
+#include <QFileInfo>
+
+#include "backup/archive_file.h"
 #include "common/dates.h"
 #include "common/errors.h"
 #include "exports/csv_export.h"
@@ -15,6 +18,8 @@ void run_export(const FamilyStore& family, ExportFormat format, const ExportScop
         export_file::check_destination(path, family.data_folder());
     else if (inside_data_folder(path + QStringLiteral("/x"), family.data_folder()))
         throw ValidationError(export_file::INSIDE_DATA_FOLDER);
+    // What an interrupted export to the same folder left beside its destination goes now.
+    archive_file::remove_stale_temporaries(QFileInfo(path).absolutePath());
     const ExportData data = gather_export(family, scope, now);
     switch (format) {
     case ExportFormat::Fhir:

@@ -4,12 +4,12 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
 #include <stdexcept>
 
+#include "common/durable_file.h"
 #include "common/errors.h"
 #include "records/medical_records_store.h"
 #include "store/database.h"
@@ -45,13 +45,7 @@ QString write(const QString& data_folder, const QString& filename, const QByteAr
     make_private_folder(folder);
     const QString path =
         QDir(folder).filePath(random_name() + u'.' + QFileInfo(filename).suffix().toLower());
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        throw std::runtime_error(out.errorString().toStdString());
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        throw std::runtime_error(out.errorString().toStdString());
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    durable_file::save(path, bytes);
     const QMutexLocker lock(&g_mutex);
     g_written << path;
     return path;

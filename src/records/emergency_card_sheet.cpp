@@ -10,9 +10,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextLayout>
 
+#include "common/durable_file.h"
 #include "common/text.h"
 
 namespace {
@@ -381,9 +381,5 @@ QImage card_image(const CardSheet& sheet, qreal dpi)
 
 void save_private_file(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) ||
-        !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        out.write(bytes) != bytes.size() || !out.commit())
-        throw std::runtime_error(u8(out.errorString()));
+    durable_file::save(path, bytes);
 }

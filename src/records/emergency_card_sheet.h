@@ -74,7 +74,8 @@ QByteArray card_pdf(const CardSheet& sheet);
 QImage card_image(const CardSheet& sheet, qreal dpi);
 
 // Writes `bytes` to `path` through a temporary file in the same folder and a rename, readable
-// by the owner only. Throws std::runtime_error with the reason when it cannot.
+// by the owner only and on the disk before this returns. Throws std::runtime_error with the
+// reason when it cannot.
 void save_private_file(const QString& path, const QByteArray& bytes);
 
 // The font every card text is set in, at `points`: a sans family with every script behind it.

@@ -1,11 +1,22 @@
+#include <csignal>
+
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "archive_fixture.h"
+#include "backup_store_fixture.h"
 #include "common/json.h"
 #include "store/family_store.h"
 #include "support/test_support.h"
@@ -257,7 +268,7 @@ TEST_F(BackupCommandTest, EncryptedBackupWithAPassphraseFile)
     const Outcome refused = run({"--restore", archive, "--yes", "--passphrase-file", wrong});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err.trimmed(),
-              "The passphrase does not open this backup. Please check it and try again.");
+              "The passphrase does not open this backup, or the backup is damaged.");
     EXPECT_EQ(FamilyStore().members().size(), 2u);
 
     const Outcome restored = run({"--restore", archive, "--yes", "--passphrase-file", pass});
@@ -267,8 +278,137 @@ TEST_F(BackupCommandTest, EncryptedBackupWithAPassphraseFile)
     EXPECT_EQ(QDir(data_folder()).entryList({".backup-*"}, QDir::AllEntries | QDir::Hidden),
               QStringList());
 
+    // A passphrase file that no typed passphrase would match stops the backup before anything
+    // is written, and a named pipe as the file does not keep the command waiting.
+    const QString latin1 = temp_path("latin1");
+    write_bytes(latin1, "p\xE4ssw\xF6rd lang genug\n");
+    const QString pipe = temp_path("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const auto& [file, sentence] :
+         {std::pair{latin1, "The passphrase file is not UTF-8 text."},
+          std::pair{pipe, "The passphrase file is not a regular file."}}) {
+        const QString refused_archive = temp_path("refused.tbackup");
+        const Outcome refused_file =
+            run({"--backup", refused_archive, "--encrypt", "--passphrase-file", file});
+        EXPECT_EQ(refused_file.status, 1);
+        EXPECT_TRUE(refused_file.err.startsWith(sentence)) << refused_file.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(refused_archive));
+    }
+
     const Outcome on_line = run({"--check-backup", archive, "--passphrase", "secret"});
     EXPECT_EQ(on_line.status, 2);
     EXPECT_TRUE(on_line.err.contains("never taken from the command line"))
         << on_line.err.toStdString();
 }
+
+#ifdef Q_OS_LINUX
+// A run killed part-way leaves its temporary beside the destination (an export) or its working
+// folder in the data folder (a backup); the next headless run removes them, but never what a
+// run still going is writing.
+TEST_F(BackupCommandTest, TheNextHeadlessRunRemovesWhatAKilledRunLeft)
+{
+    {
+        FamilyStore family;
+        const qint64 ada = family.save({{"name", "Ada"}});
+        add_document(family, ada, incompressible(48 * 1024 * 1024));
+    }
+    const QString out = temp_path("out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    struct Case
+    {
+        const char* what;
+        QStringList arguments;
+        QString folder;  // where the run's temporary appears
+        QString pattern; // its name
+    };
+    const std::vector<Case> cases{
+        {"export", {"--export", out + "/family.zip", "--format", "csv"}, out, ".tillbrook-*"},
+        {"backup", {"--backup", out + "/family.zip"}, data_folder(), ".backup-*"},
+    };
+    auto temporaries = [](const Case& c) {
+        return QDir(c.folder).entryList({c.pattern}, QDir::AllEntries | QDir::Hidden);
+    };
+    // Starts the command and returns once its temporary is there.
+    auto start = [&](QProcess& process, const Case& c) {
+        const QStringList before = temporaries(c);
+        process.setProcessEnvironment(env);
+        process.start(program, c.arguments);
+        for (int i = 0; i < 20000 && temporaries(c) == before; ++i)
+            QThread::usleep(500);
+        QStringList made = temporaries(c);
+        for (const QString& name : before)
+            made.removeAll(name);
+        EXPECT_EQ(made.size(), 1) << "no temporary appeared";
+        return made.value(0);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(out + "/family.zip");
+        QProcess running;
+        const QString running_one = start(running, c);
+        ::kill(pid_t(running.processId()), SIGSTOP);
+        QProcess killed;
+        const QString killed_one = start(killed, c);
+        killed.kill();
+        killed.waitForFinished();
+        ASSERT_TRUE(QFileInfo::exists(QDir(c.folder).filePath(killed_one)));
+
+        const Outcome next = run({"--export", out + "/next.json", "--format", "fhir"});
+        EXPECT_EQ(next.status, 0) << next.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QDir(c.folder).filePath(killed_one)));
+        EXPECT_TRUE(QFileInfo::exists(QDir(c.folder).filePath(running_one)));
+
+        ::kill(pid_t(running.processId()), SIGCONT);
+        EXPECT_TRUE(running.waitForFinished(60000));
+        EXPECT_EQ(running.exitCode(), 0) << running.readAllStandardError().toStdString();
+        EXPECT_EQ(temporaries(c), QStringList());
+    }
+}
+#endif
+
+#ifdef Q_OS_LINUX
+// A name taken by a named pipe or a socket is refused, and it stays what it was: nothing is
+// written through it and no file takes its place. (Not a device: a build with this fault,
+// run as root, would replace the real device.)
+TEST_F(BackupCommandTest, ANonRegularDestinationIsRefused)
+{
+    FamilyStore().save({{"name", "Ada"}});
+    const QString pipe = temp_path("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString socket_path = temp_path("socket");
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(socket_path);
+    ASSERT_LT(size_t(encoded.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    struct Case
+    {
+        QStringList arguments;
+        const char* sentence;
+    };
+    const char* not_a_file = "That name belongs to a device, a pipe or a socket, not a file.";
+    for (const QString& path : {pipe, socket_path}) {
+        const std::vector<Case> cases{
+            {{"--export", path, "--format", "pdf"}, not_a_file},
+            {{"--export", path, "--format", "fhir"}, not_a_file},
+            {{"--export", path, "--format", "csv"}, not_a_file},
+            {{"--emergency-card", path, "--member", "Ada"}, not_a_file},
+            {{"--backup", path}, "That backup already exists."},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.arguments.join(' ').toStdString());
+            const Outcome refused = run(c.arguments);
+            EXPECT_EQ(refused.status, 1);
+            EXPECT_TRUE(refused.err.contains(c.sentence)) << refused.err.toStdString();
+        }
+    }
+    struct stat info;
+    EXPECT_TRUE(::stat(QFile::encodeName(pipe).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(::stat(encoded.constData(), &info) == 0 && S_ISSOCK(info.st_mode));
+    ::close(listening);
+    EXPECT_EQ(QDir(temp_path("")).entryList({".tillbrook-*"}, QDir::AllEntries | QDir::Hidden),
+              QStringList());
+}
+#endif

@@ -226,18 +226,20 @@ TEST_F(BackupStoreTest, LeftoversOfAnInterruptedRunAreRemovedAtStart)
 }
 
 #ifndef Q_OS_WIN
-TEST_F(BackupStoreTest, TheHistoryIsWrittenThroughAFreshOwnerOnlyTwin)
+TEST_F(BackupStoreTest, TheHistoryIsWrittenThroughAFreshOwnerOnlyTemporary)
 {
-    // A twin left by an interrupted run, readable by everyone, is not reused.
-    const QString twin = QDir(data_folder()).filePath("backup_history.tmp");
-    write_bytes(twin, "[]");
-    QFile::setPermissions(twin, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
-                                    QFile::ReadGroup);
+    // Whatever was in the history before, readable by everyone, it is replaced by a new
+    // owner-only file, and no temporary is left beside it.
+    const QString history = QDir(data_folder()).filePath("backup_history.json");
+    write_bytes(history, "[]");
+    QFile::setPermissions(history, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
+                                       QFile::ReadGroup);
     const BackupStore store(*family);
     store.create(out("one.zip"));
-    EXPECT_FALSE(QFileInfo::exists(twin));
     EXPECT_EQ(store.history().size(), 1u);
-    EXPECT_EQ(QFile::permissions(QDir(data_folder()).filePath("backup_history.json")) & 0x0077, 0);
+    EXPECT_EQ(QFile::permissions(history) & 0x0077, 0);
+    EXPECT_EQ(QDir(data_folder()).entryList({".tillbrook-*"}, QDir::Files | QDir::Hidden),
+              QStringList());
 }
 #endif
 

@@ -426,7 +426,7 @@ TEST_F(BackupPageTest, EncryptedBackupIsMadeAndRestoredWithItsPassphrase)
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[1].title, "Checking backup");
     EXPECT_EQ(boxes.shown[1].text,
-              "The passphrase does not open this backup. Please check it and try again.");
+              "The passphrase does not open this backup, or the backup is damaged.");
     EXPECT_EQ(member_names(), QStringList({"Ada", "Grace", "Later"}));
     {
         WhenModal prompt(type_into_prompt("correct horse battery"));

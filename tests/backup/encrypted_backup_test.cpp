@@ -160,7 +160,8 @@ TEST_F(EncryptedBackupTest, EveryChangedByteIsRefused)
     const QByteArray original = read_bytes(archive);
     ASSERT_LT(original.size(), 64 * 1024) << "the table would take long";
     const std::set<std::string> expected{sentence::WRONG_PASSPHRASE, sentence::ENCRYPTED_DAMAGED,
-                                         sentence::ENCRYPTION_OUT_OF_RANGE, sentence::NEWER_BACKUP,
+                                         sentence::ENCRYPTION_OUT_OF_RANGE, sentence::ENCRYPTION_BELOW_MINIMUM,
+                                         sentence::NEWER_BACKUP,
                                          sentence::PLAIN_NAMED_TBACKUP};
     const QString changed = out("changed.tbackup");
     for (qsizetype at = 0; at < original.size(); ++at) {
@@ -189,7 +190,9 @@ TEST_F(EncryptedBackupTest, HeaderAskingTooMuchIsRefusedBeforeAnyKeyIsDerived)
         {"64 GiB of memory", 1, {3, quint64(64) << 30}, sentence::ENCRYPTION_OUT_OF_RANGE},
         {"just over the memory cap", 1, {3, MAX_MEMORY + 1}, sentence::ENCRYPTION_OUT_OF_RANGE},
         {"a huge ops limit", 1, {quint64(1) << 40, 8192}, sentence::ENCRYPTION_OUT_OF_RANGE},
-        {"no passes", 1, {0, 8192}, sentence::ENCRYPTION_OUT_OF_RANGE},
+        {"just over the passes cap", 1, {MAX_OPS + 1, 8192}, sentence::ENCRYPTION_OUT_OF_RANGE},
+        {"no passes", 1, {0, 8192}, sentence::ENCRYPTION_BELOW_MINIMUM},
+        {"less memory than the minimum", 1, {3, 8191}, sentence::ENCRYPTION_BELOW_MINIMUM},
         {"a newer format", 2, CHEAP, sentence::NEWER_BACKUP},
         {"version zero", 0, CHEAP, sentence::ENCRYPTED_DAMAGED},
     };
@@ -202,6 +205,44 @@ TEST_F(EncryptedBackupTest, HeaderAskingTooMuchIsRefusedBeforeAnyKeyIsDerived)
         clock.start();
         EXPECT_EQ(check_failure(*store, out("crafted.tbackup")), c.sentence);
         EXPECT_LT(clock.elapsed(), 2000);
+    }
+}
+
+// A flipped bit in the header (the key settings, the salt, the stream header) is told as what
+// it may be, and opening it costs at most about twice a real backup's key: the settings a
+// header may ask for are capped at what this program writes.
+TEST_F(EncryptedBackupTest, ADamagedHeaderCostsAtMostAboutTwiceARealBackupsKey)
+{
+    const QString plain = temp_path("plain.bin");
+    write_bytes(plain, incompressible(1000));
+    const QString sealed = temp_path("sealed.bin");
+    write_bytes(sealed, {});
+    encrypt_file(plain, sealed, passphrase(), KdfSettings{});
+    const QByteArray whole = read_bytes(sealed);
+    const QString opened = temp_path("opened.bin");
+    auto timed_open = [&](const QByteArray& bytes) {
+        write_bytes(sealed, bytes);
+        QFile::remove(opened);
+        const Passphrase secret = passphrase();
+        QElapsedTimer clock;
+        clock.start();
+        const std::string failure = failure_of([&] { decrypt_file(sealed, opened, secret); }, "");
+        return std::pair{failure, clock.elapsed()};
+    };
+    const auto [none, real] = timed_open(whole);
+    ASSERT_EQ(none, "") << "the real backup does not open";
+
+    QByteArray flipped_salt = whole;
+    flipped_salt[30] = char(flipped_salt[30] ^ 0x01);
+    const QByteArray at_the_caps =
+        header_bytes(VERSION, {MAX_OPS, MAX_MEMORY}, whole.mid(26, 16), whole.mid(42, 24)) +
+        whole.mid(HEADER_SIZE);
+    for (const auto& [what, bytes] : {std::pair{"a flipped bit of the salt", flipped_salt},
+                                      std::pair{"settings at the caps", at_the_caps}}) {
+        SCOPED_TRACE(what);
+        const auto [failure, cost] = timed_open(bytes);
+        EXPECT_EQ(failure, sentence::WRONG_PASSPHRASE);
+        EXPECT_LT(cost, real * 5 / 2 + 300) << "a real backup's key took " << real << " ms";
     }
 }
 

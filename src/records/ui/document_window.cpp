@@ -6,11 +6,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <stdexcept>
 
+#include "common/durable_file.h"
 #include "common/text.h"
 #include "records/document_previews.h"
 #include "records/ui/document_editor.h"
@@ -32,9 +32,7 @@ const QString NO_SELECTION = QStringLiteral("Select a document to open or save a
 
 void write_file(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw std::runtime_error(out.errorString().toStdString());
+    durable_file::save(path, bytes);
 }
 
 } // namespace

@@ -5,11 +5,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 
 #include <stdexcept>
 
 #include "common/background.h"
+#include "common/durable_file.h"
 #include "common/text.h"
 #include "records/emergency_report.h"
 #include "records/ui/emergency_card_window.h"
@@ -24,12 +24,14 @@ namespace {
 // Written whole or not at all: a failed write leaves no half report behind.
 void write_report(const QString& path, const QByteArray& bytes, bool text)
 {
-    QSaveFile out(path);
     // Text mode writes the platform's line ends.
-    const QIODevice::OpenMode mode =
-        text ? QIODevice::WriteOnly | QIODevice::Text : QIODevice::WriteOnly;
-    if (!out.open(mode) || out.write(bytes) != bytes.size() || !out.commit())
-        throw std::runtime_error(out.errorString().toStdString());
+    durable_file::save(
+        path,
+        [&](QIODevice& out) {
+            if (out.write(bytes) != bytes.size())
+                throw std::runtime_error(out.errorString().toStdString());
+        },
+        {}, text ? QIODevice::Text : QIODevice::OpenMode{});
 }
 
 } // namespace
