@@ -2,9 +2,8 @@
 
 #include <functional>
 
-#include <SQLiteCpp/Statement.h>
-
 #include "common/text.h"
+#include "store/dose_log_rows.h"
 #include "store/medicine_key.h"
 #include "store/preferences_store.h"
 
@@ -102,31 +101,11 @@ int follow_medications(SQLite::Database& db, const Json& member_id, const Json& 
         }
     });
 
-    // The log's rows go the same way, in two passes for the same reason; a removed entry's
-    // rows stay in the log, following nothing.
-    SQLite::Statement mark(db, "UPDATE dose_log SET follows_key = ? WHERE member_id = ? AND "
-                               "follows_key = ?");
-    const auto bind_member = [&](SQLite::Statement& statement, int index) {
-        if (member_id.is_number_integer())
-            statement.bind(index, member_id.get<int64_t>());
-        else
-            statement.bind(index, u8(text_field(identity, "id")));
-    };
-    for (size_t i = 0; i < from_keys.size(); ++i) {
-        if (to_keys[i] && *to_keys[i] == from_keys[i])
-            continue;
-        if (to_keys[i])
-            mark.bind(1, "~" + u8(*to_keys[i]));
-        else
-            mark.bind(1);
-        bind_member(mark, 2);
-        mark.bind(3, u8(from_keys[i]));
-        mark.exec();
-        mark.reset();
-    }
-    SQLite::Statement settle(db, "UPDATE OR REPLACE dose_log SET follows_key = substr(follows_key, "
-                                 "2) WHERE member_id = ? AND substr(follows_key, 1, 1) = '~'");
-    bind_member(settle, 1);
-    settle.exec();
+    // The log's rows go the same way; a removed entry's rows stay in the log, following
+    // nothing.
+    std::vector<std::pair<QString, std::optional<QString>>> moves;
+    for (size_t i = 0; i < from_keys.size(); ++i)
+        moves.emplace_back(from_keys[i], to_keys[i]);
+    rekey_dose_rows(db, member_id, moves);
     return moved;
 }
