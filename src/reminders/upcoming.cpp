@@ -58,14 +58,14 @@ void add_dose_times(std::vector<Entry>& entries, const Medicine& medicine, const
         const auto clock = parse_time_hhmm(time);
         if (!clock)
             continue;
-        QDateTime occurrence(now.date(), *clock);
-        if (occurrence < now)
-            occurrence = QDateTime(now.date().addDays(1), *clock);
-        if (start && *start > occurrence.date())
-            occurrence = QDateTime(*start, *clock);
-        if (!takes_dose_times(medicine.medication, occurrence.date()))
+        QDate day = now.date();
+        if (dose_moment(day, *clock) < now)
+            day = day.addDays(1);
+        if (start && *start > day)
+            day = *start;
+        if (!takes_dose_times(medicine.medication, day))
             continue;
-        entries.push_back({occurrence, format_date(occurrence.date()) + u' ' + time + tail});
+        entries.push_back({dose_moment(day, *clock), format_date(day) + u' ' + time + tail});
     }
 }
 
