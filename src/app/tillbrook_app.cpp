@@ -16,6 +16,7 @@
 #include "app/welcome.h"
 #include "common/text.h"
 #include "exports/ui/export_window.h"
+#include "records/ui/emergency_card_window.h"
 #include "reminders/due_reminders.h"
 #include "reminders/ui/reminder_service.h"
 #include "store/preferences_store.h"
@@ -202,6 +203,7 @@ void TillbrookApp::open_page(const QString& title)
     connect(page, &SectionPage::close_requested, this, &TillbrookApp::close_section);
     connect(page, &SectionPage::open_requested, this, &TillbrookApp::switch_to);
     connect(page, &SectionPage::export_requested, this, &TillbrookApp::open_export);
+    connect(page, &SectionPage::emergency_card_requested, this, &TillbrookApp::open_emergency_card);
     setWindowTitle(context.heading + QStringLiteral(" \u2014 Tillbrook PHR"));
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
@@ -223,6 +225,19 @@ void TillbrookApp::open_export(const QString& member_id)
     auto* window = new ExportWindow(this, *family, member_id);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->open();
+}
+
+void TillbrookApp::open_emergency_card(const QString& member_id)
+{
+    std::optional<FamilyStore> family;
+    try {
+        family.emplace();
+    } catch (const std::exception& e) {
+        boxes::show_error(this, QStringLiteral("Cannot open family records"),
+                          database_problem(qs(e.what()), database_path()));
+        return;
+    }
+    (new EmergencyCardWindow(this, *family, member_id))->show();
 }
 
 void TillbrookApp::switch_to(const QString& title)

@@ -44,6 +44,8 @@ public:
     void open_page(const QString& title);
     // The export window over the main window, on the member with `member_id` when given.
     void open_export(const QString& member_id = {});
+    // The printable emergency card of a member.
+    void open_emergency_card(const QString& member_id);
     // Leaves the open section, unless it must stay open, and shows the dashboard again.
     void close_section();
     // The close box: the open section decides; on the dashboard asks how to close.

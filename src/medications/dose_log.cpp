@@ -8,38 +8,29 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "medications/medication_refills.h"
+#include "store/dose_log_rows.h"
 #include "store/medicine_key.h"
 
 namespace {
 
-constexpr const char* ROW_COLUMNS =
-    "id, member_id, medicine_key, follows_key, name, dose, schedule, scheduled_date, "
-    "scheduled_time, answer, answered_at, note";
-
-LoggedDose read_row(SQLite::Statement& row)
+LoggedDose logged_dose(const DoseLogRow& row)
 {
-    LoggedDose logged;
-    logged.id = row.getColumn(0).getInt64();
-    logged.dose.member_id = row.getColumn(1).getInt64();
-    logged.dose.key = qs(row.getColumn(2).getString());
-    logged.follows_key = qs(row.getColumn(3).getString()); // null reads as empty
-    logged.dose.name = qs(row.getColumn(4).getString());
-    logged.dose.dose = qs(row.getColumn(5).getString());
-    logged.dose.schedule = qs(row.getColumn(6).getString());
-    logged.dose.date = qs(row.getColumn(7).getString());
-    logged.dose.time = qs(row.getColumn(8).getString());
-    logged.answer = qs(row.getColumn(9).getString());
-    logged.answered_at = qs(row.getColumn(10).getString());
-    logged.note = qs(row.getColumn(11).getString());
-    return logged;
+    return {row.id,
+            {row.member_id, row.medicine_key, row.name, row.dose, row.schedule, row.date,
+             row.time},
+            row.follows_key,
+            row.answer,
+            row.answered_at,
+            row.note};
 }
 
-std::vector<LoggedDose> read_rows(SQLite::Statement& query)
+std::vector<LoggedDose> logged_doses(const std::vector<DoseLogRow>& rows)
 {
-    std::vector<LoggedDose> rows;
-    while (query.executeStep())
-        rows.push_back(read_row(query));
-    return rows;
+    std::vector<LoggedDose> doses;
+    doses.reserve(rows.size());
+    for (const DoseLogRow& row : rows)
+        doses.push_back(logged_dose(row));
+    return doses;
 }
 
 bool newer(const DoseLine& a, const DoseLine& b)
@@ -63,52 +54,32 @@ void answer_dose(const FamilyStore& family, const ScheduledDose& dose, const QSt
     if (code_points(clean_note) > DOSE_NOTE_MAX)
         throw ValidationError("Keep the note to 200 characters or fewer.");
 
-    auto db = family.connect();
-    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    SQLite::Statement write(
-        db, "INSERT OR REPLACE INTO dose_log (member_id, medicine_key, follows_key, name, dose, "
-            "schedule, scheduled_date, scheduled_time, answer, answered_at, note) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    int i = 1;
-    write.bind(i++, static_cast<int64_t>(dose.member_id));
-    write.bind(i++, u8(dose.key));
-    write.bind(i++, u8(dose.key));
-    for (const QString* text :
-         {&dose.name, &dose.dose, &dose.schedule, &dose.date, &dose.time, &answer})
-        write.bind(i++, u8(*text));
-    write.bind(i++, u8(iso_timestamp(answered_at)));
-    write.bind(i, u8(clean_note));
-    write.exec();
-    transaction.commit();
+    DoseLogRow row;
+    row.member_id = dose.member_id;
+    row.medicine_key = dose.key;
+    row.name = dose.name;
+    row.dose = dose.dose;
+    row.schedule = dose.schedule;
+    row.date = dose.date;
+    row.time = dose.time;
+    row.answer = answer;
+    row.answered_at = iso_timestamp(answered_at);
+    row.note = clean_note;
+    put_dose_row(family, row);
 }
 
 std::vector<LoggedDose> answered_doses(const FamilyStore& family, qint64 member_id,
                                        const QDate& from, const QDate& to)
 {
-    auto db = family.connect();
-    SQLite::Statement query(db, std::string("SELECT ") + ROW_COLUMNS +
-                                    " FROM dose_log WHERE member_id = ? AND scheduled_date "
-                                    "BETWEEN ? AND ? ORDER BY scheduled_date, scheduled_time, id");
-    query.bind(1, static_cast<int64_t>(member_id));
-    query.bind(2, u8(format_date(from)));
-    query.bind(3, u8(format_date(to)));
-    return read_rows(query);
+    return logged_doses(dose_rows(family, member_id, format_date(from), format_date(to)));
 }
 
 std::vector<LoggedDose> answered_doses(const FamilyStore& family, qint64 member_id,
                                        const QString& follows_key, const QDate& from,
                                        const QDate& to)
 {
-    auto db = family.connect();
-    SQLite::Statement query(db, std::string("SELECT ") + ROW_COLUMNS +
-                                    " FROM dose_log WHERE member_id = ? AND follows_key = ? AND "
-                                    "scheduled_date BETWEEN ? AND ? "
-                                    "ORDER BY scheduled_date, scheduled_time, id");
-    query.bind(1, static_cast<int64_t>(member_id));
-    query.bind(2, u8(follows_key));
-    query.bind(3, u8(format_date(from)));
-    query.bind(4, u8(format_date(to)));
-    return read_rows(query);
+    return logged_doses(
+        dose_rows(family, member_id, format_date(from), format_date(to), follows_key));
 }
 
 QString DoseLine::answer_text() const

@@ -23,6 +23,23 @@ ScheduledDose scheduled_dose(const Json& member, const QString& key, const Json&
             time};
 }
 
+QDateTime dose_moment(const QDate& day, const QTime& time)
+{
+    QDateTime moment(day, time);
+    // A skipped stretch is an hour or two; a minute is the finest step a dose time names.
+    const int start = time.msecsSinceStartOfDay() / 60000;
+    for (int minute = start + 1; !moment.isValid() && minute <= start + 24 * 60; ++minute)
+        moment = QDateTime(day.addDays(minute / (24 * 60)),
+                           QTime(0, 0).addSecs(minute % (24 * 60) * 60));
+    // A time the clocks pass twice: the C library may give either, the first is the dose's.
+    for (const qint64 back : {3600, 1800}) {
+        const QDateTime earlier = moment.addSecs(-back);
+        if (earlier.date() == moment.date() && earlier.time() == moment.time())
+            return earlier;
+    }
+    return moment;
+}
+
 bool takes_dose_times(const Json& medication, const QDate& today)
 {
     const QString day = format_date(today);
@@ -42,10 +59,13 @@ std::vector<std::optional<QString>> saved_time_entries(const Json& settings, con
     if (list == all->end() || !list->is_array())
         return entries;
     for (const Json& time : *list) {
-        if (time.is_string())
-            entries.emplace_back(qs(time.get_ref<const std::string&>()));
-        else
+        if (!time.is_string()) {
             entries.emplace_back();
+            continue;
+        }
+        const QString text = qs(time.get_ref<const std::string&>());
+        if (std::find(entries.begin(), entries.end(), text) == entries.end())
+            entries.emplace_back(text);
     }
     return entries;
 }
@@ -96,7 +116,7 @@ std::vector<ScheduledDose> scheduled_doses(const Json& member, const Json& setti
             if (!clock || !since)
                 continue;
             for (QDate day = std::max(from, since->date()); day <= to; day = day.addDays(1)) {
-                const QDateTime moment(day, *clock);
+                const QDateTime moment = dose_moment(day, *clock);
                 if (moment > now)
                     break;
                 if (moment < *since || !takes_dose_times(medication, day))

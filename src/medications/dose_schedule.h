@@ -31,12 +31,18 @@ struct ScheduledDose
 ScheduledDose scheduled_dose(const Json& member, const QString& key, const Json& medication,
                              const QString& date, const QString& time);
 
+// The moment a dose at `time` on `day` is due: that local time, or on the day the clocks skip
+// it, the first moment that exists after it (02:30 becomes 03:00). On the day an hour repeats,
+// the first of the two.
+QDateTime dose_moment(const QDate& day, const QTime& time);
+
 // True when a medicine's dose times may remind on `today`: not taken only when needed, already
 // started and not yet ended (start and end dates compared as text, as stored).
 bool takes_dose_times(const Json& medication, const QDate& today);
 
 // The saved dose times of a medicine's key in the preferences, in saved order, with
-// nothing in the place of an entry that is not text (from an older file or a restore).
+// nothing in the place of an entry that is not text (from an older file or a restore). A time
+// stored twice (from an older file or a restore) is read once, in its first place.
 std::vector<std::optional<QString>> saved_time_entries(const Json& settings, const QString& key);
 // The same with anything that is not text left out (unreadable times are the caller's to skip).
 QStringList saved_times(const Json& settings, const QString& key);

@@ -112,7 +112,16 @@ int MedicationEditorStore::save(const QString& key, const Json& payload) const
         pharmacy[field] = u8(text_field(values, field).trimmed());
     pharmacy["pharmacy_phone"] = u8(format_phone(text_field(pharmacy, "pharmacy_phone")));
 
-    const int moved = lists.store(list, list, pharmacy);
+    // Editing the saved list, this store knows the moves: every entry stays in its place (one
+    // edited there, or one added after them). Over the unfinished profile's list, they are
+    // guessed.
+    std::optional<EntryMoves> moves;
+    if (!lists.profile_list()) {
+        moves.emplace();
+        for (size_t i = 0; i < lists.member_list().size(); ++i)
+            moves->push_back(i);
+    }
+    const int moved = lists.store(list, list, pharmacy, moves);
     SQLite::Statement erase(db, "DELETE FROM medication_editor_drafts WHERE draft_key = ?");
     erase.bind(1, u8(key));
     erase.exec();

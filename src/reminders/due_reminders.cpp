@@ -133,7 +133,7 @@ void add_dose_times(std::vector<DueReminder>& due, const Medicine& medicine, con
             const auto clock = parse_time_hhmm(time);
             if (!clock)
                 continue;
-            const QDateTime scheduled(day, *clock);
+            const QDateTime scheduled = dose_moment(day, *clock);
             for (int offset : offsets) {
                 const QDateTime moment = scheduled.addSecs(qint64(offset) * 60);
                 // In milliseconds: whole seconds would count 07:59:59.999 as 08:00.

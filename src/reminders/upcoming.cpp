@@ -7,6 +7,7 @@
 
 #include "appointments/appointment_store.h"
 #include "common/dates.h"
+#include "medications/dose_schedule.h"
 #include "medications/medication_refills.h"
 #include "reminders/due_reminders.h"
 #include "store/preferences_store.h"
@@ -50,33 +51,21 @@ void add_dose_times(std::vector<Entry>& entries, const Medicine& medicine, const
 {
     const QString tail = QStringLiteral(" Medication: ") + text_field(medicine.member, "name") +
                          QStringLiteral(" \u2014 ") + text_field(medicine.medication, "name");
-    QDate first = now.date();
-    std::optional<QDate> last;
-    const QString start = text_field(medicine.medication, "start_date");
-    const QString end = text_field(medicine.medication, "end_date");
-    if (!start.isEmpty()) {
-        const auto day = parse_date(start);
-        if (!day)
-            return;
-        first = std::max(first, *day);
-    }
-    if (!end.isEmpty()) {
-        last = parse_date(end);
-        if (!last)
-            return;
-    }
-    for (const auto& entry : saved_time_entries(settings, medicine.key)) {
-        // An unreadable time, text or not, ends this medicine's entries.
-        const auto clock = entry ? parse_time_hhmm(*entry) : std::nullopt;
+    // A medicine not started yet first takes its doses on its start date.
+    const auto start = parse_date(text_field(medicine.medication, "start_date"));
+    // Skipped like the schedule and the reminders skip them.
+    for (const QString& time : saved_times(settings, medicine.key)) {
+        const auto clock = parse_time_hhmm(time);
         if (!clock)
-            return;
-        const QString& time = *entry;
-        QDateTime occurrence(first, *clock);
-        if (occurrence < now)
-            occurrence = occurrence.addDays(1);
-        if (last && occurrence.date() > *last)
             continue;
-        entries.push_back({occurrence, format_date(occurrence.date()) + u' ' + time + tail});
+        QDate day = now.date();
+        if (dose_moment(day, *clock) < now)
+            day = day.addDays(1);
+        if (start && *start > day)
+            day = *start;
+        if (!takes_dose_times(medicine.medication, day))
+            continue;
+        entries.push_back({dose_moment(day, *clock), format_date(day) + u' ' + time + tail});
     }
 }
 
@@ -118,7 +107,7 @@ QStringList upcoming_reminders(const Json& appointments, const Json& members, co
                          QStringLiteral(" Refill: ") + text_field(medicine.member, "name") +
                          QStringLiteral(" \u2014 ") + text_field(medicine.medication, "name")});
         }
-        if (doses && !is_as_needed(medicine.medication))
+        if (doses)
             add_dose_times(entries, medicine, settings, now);
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {

@@ -61,9 +61,21 @@ bool mend_preferences(Json& record, const QSet<QString>& shown_keys)
         if (!shown_keys.contains(qs(it.key())) && !readable_times(it.value())) {
             it = times.erase(it);
             changed = true;
-        } else {
-            ++it;
+            continue;
         }
+        // A time stored twice reads as one; the store would refuse the repeat.
+        if (Json& list = it.value(); list.is_array()) {
+            Json once = Json::array();
+            for (const Json& time : list) {
+                if (std::find(once.begin(), once.end(), time) == once.end())
+                    once.push_back(time);
+            }
+            if (once.size() != list.size()) {
+                list = std::move(once);
+                changed = true;
+            }
+        }
+        ++it;
     }
     return changed;
 }

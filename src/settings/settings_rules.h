@@ -17,6 +17,7 @@ QString join_medication_times(const QStringList& times);
 // Makes a loaded preference record one that can be saved again. A value outside its list or
 // a switch that is not true or false (written by an older version, or restored from an old
 // backup) is set back to its default, and the unreadable dose times of medicines the page
-// does not show (`shown_keys`) are dropped, since no one could correct them. Returns whether
+// does not show (`shown_keys`) are dropped, since no one could correct them; a time stored
+// twice for one medicine is kept once. Returns whether
 // anything was changed.
 bool mend_preferences(Json& record, const QSet<QString>& shown_keys);

@@ -1,10 +1,11 @@
 #include "store/medication_moves.h"
 
+#include <algorithm>
+#include <array>
 #include <functional>
 
-#include <SQLiteCpp/Statement.h>
-
 #include "common/text.h"
+#include "store/dose_log_rows.h"
 #include "store/medicine_key.h"
 #include "store/preferences_store.h"
 
@@ -27,6 +28,15 @@ bool same_name(const Json& a, const Json& b)
     return !name.isEmpty() && fold_case(name) == fold_case(text_field(b, "name").trimmed());
 }
 
+// A renamed medicine (a brand for its generic) keeps its strength and how it is taken.
+bool same_dose_and_schedule(const Json& a, const Json& b)
+{
+    const QString dose = text_field(a, "dose").trimmed();
+    return !dose.isEmpty() && fold_case(dose) == fold_case(text_field(b, "dose").trimmed()) &&
+           fold_case(text_field(a, "schedule").trimmed()) ==
+               fold_case(text_field(b, "schedule").trimmed());
+}
+
 } // namespace
 
 std::vector<std::optional<size_t>> follow_entries(const Json& before, const Json& after)
@@ -35,35 +45,44 @@ std::vector<std::optional<size_t>> follow_entries(const Json& before, const Json
     const size_t new_count = after.is_array() ? after.size() : 0;
     std::vector<std::optional<size_t>> to(old_count);
     std::vector<bool> taken(new_count, false);
-    const std::array<Pairing, 3> rules{
+    const auto pair = [&](size_t i, size_t j) {
+        to[i] = j;
+        taken[j] = true;
+    };
+    const std::array<Pairing, 4> rules{
         [](const Json& a, const Json& b) { return a == b; },
         same_identity,
         same_name,
+        same_dose_and_schedule,
     };
     for (const Pairing& rule : rules) {
+        // In place first: of two alike entries, each stays itself.
+        for (size_t i = 0; i < old_count && i < new_count; ++i) {
+            if (!to[i] && !taken[i] && rule(before[i], after[i]))
+                pair(i, i);
+        }
         for (size_t i = 0; i < old_count; ++i) {
             for (size_t j = 0; j < new_count && !to[i]; ++j) {
-                if (!taken[j] && rule(before[i], after[j])) {
-                    to[i] = j;
-                    taken[j] = true;
-                }
+                if (!taken[j] && rule(before[i], after[j]))
+                    pair(i, j);
             }
         }
     }
-    for (size_t i = 0; i < old_count && i < new_count; ++i) {
-        if (!to[i] && !taken[i]) {
-            to[i] = i;
-            taken[i] = true;
-        }
-    }
+    // An entry that shares none of these with any left is gone: its times never go to
+    // another medicine.
     return to;
 }
 
 int follow_medications(SQLite::Database& db, const Json& member_id, const Json& before,
-                       const Json& after)
+                       const Json& after, const std::optional<EntryMoves>& known)
 {
     const Json identity = Json::object({{"id", member_id}});
-    const auto to = follow_entries(before, after);
+    const size_t old_count = before.is_array() ? before.size() : 0;
+    const size_t new_count = after.is_array() ? after.size() : 0;
+    const bool usable =
+        known && known->size() == old_count &&
+        std::ranges::all_of(*known, [&](const auto& j) { return !j || *j < new_count; });
+    const EntryMoves to = usable ? *known : follow_entries(before, after);
     std::vector<QString> from_keys;
     std::vector<std::optional<QString>> to_keys;
     for (size_t i = 0; i < to.size(); ++i) {
@@ -102,31 +121,11 @@ int follow_medications(SQLite::Database& db, const Json& member_id, const Json& 
         }
     });
 
-    // The log's rows go the same way, in two passes for the same reason; a removed entry's
-    // rows stay in the log, following nothing.
-    SQLite::Statement mark(db, "UPDATE dose_log SET follows_key = ? WHERE member_id = ? AND "
-                               "follows_key = ?");
-    const auto bind_member = [&](SQLite::Statement& statement, int index) {
-        if (member_id.is_number_integer())
-            statement.bind(index, member_id.get<int64_t>());
-        else
-            statement.bind(index, u8(text_field(identity, "id")));
-    };
-    for (size_t i = 0; i < from_keys.size(); ++i) {
-        if (to_keys[i] && *to_keys[i] == from_keys[i])
-            continue;
-        if (to_keys[i])
-            mark.bind(1, "~" + u8(*to_keys[i]));
-        else
-            mark.bind(1);
-        bind_member(mark, 2);
-        mark.bind(3, u8(from_keys[i]));
-        mark.exec();
-        mark.reset();
-    }
-    SQLite::Statement settle(db, "UPDATE OR REPLACE dose_log SET follows_key = substr(follows_key, "
-                                 "2) WHERE member_id = ? AND substr(follows_key, 1, 1) = '~'");
-    bind_member(settle, 1);
-    settle.exec();
+    // The log's rows go the same way; a removed entry's rows stay in the log, following
+    // nothing.
+    std::vector<std::pair<QString, std::optional<QString>>> moves;
+    for (size_t i = 0; i < from_keys.size(); ++i)
+        moves.emplace_back(from_keys[i], to_keys[i]);
+    rekey_dose_rows(db, member_id, moves);
     return moved;
 }

@@ -40,12 +40,12 @@ std::optional<Json> MemberListEdit::profile_list() const
 }
 
 int MemberListEdit::store(const Json& member_list, const Json& profile_list,
-                          const Json& member_fields)
+                          const Json& member_fields, const std::optional<EntryMoves>& moves)
 {
     int moved = 0;
     if (m_member_exists) {
         if (std::string_view(m_column) == "medications")
-            moved = follow_medications(m_db, Json(*m_member_id), m_member_list, member_list);
+            moved = follow_medications(m_db, Json(*m_member_id), m_member_list, member_list, moves);
         std::string sql = std::string("UPDATE family_members SET ") + m_column + " = ?";
         for (const auto& [field, value] : member_fields.items())
             sql += ", " + field + " = ?";

@@ -7,6 +7,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include "common/json.h"
+#include "store/medication_moves.h"
 
 // One of a member's list columns (contacts, medications) together with the copy of it in the
 // member's unfinished profile, which the wizard shows instead while the profile is open. Every
@@ -29,8 +30,10 @@ public:
     // saved member and `profile_list` (with the same fields) to the unfinished profile, each
     // only where it exists. A saved member's medications keep their dose times and dose log
     // through the change; returns how many entries' times moved to a new key.
+    // `moves`: where each entry of the saved member's list went, when the caller knows it.
     int store(const Json& member_list, const Json& profile_list,
-              const Json& member_fields = Json::object());
+              const Json& member_fields = Json::object(),
+              const std::optional<EntryMoves>& moves = std::nullopt);
 
 private:
     SQLite::Database& m_db;

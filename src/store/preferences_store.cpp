@@ -4,6 +4,7 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "store/greeting.h"
+#include "store/medicine_key.h"
 #include "store/schema.h"
 
 const Json DEFAULTS = {
@@ -102,6 +103,26 @@ Json stored_record(const std::string& text)
     return stored;
 }
 
+// "Zinc 5 mg": the medicine of `members` whose key is `key`.
+QString medicine_named_by(const Json& members, const std::string& key)
+{
+    for (const Json& member : members.is_array() ? members : Json::array()) {
+        const auto list = member.is_object() ? member.find("medications") : member.end();
+        if (list == member.end() || !list->is_array())
+            continue;
+        for (size_t position = 0; position < list->size(); ++position) {
+            const Json& medication = (*list)[position];
+            if (u8(medicine_key(member, qsizetype(position), medication)) != key)
+                continue;
+            return QStringList{text_field(medication, "name").trimmed(),
+                               text_field(medication, "dose").trimmed()}
+                .join(u' ')
+                .trimmed();
+        }
+    }
+    return QStringLiteral("this medicine");
+}
+
 QString spaced(const char* name)
 {
     return QString::fromLatin1(name).replace(u'_', u' ');
@@ -109,7 +130,7 @@ QString spaced(const char* name)
 
 } // namespace
 
-Json validate_preferences(const Json& values)
+Json validate_preferences(const Json& values, const Json& members)
 {
     if (!values.is_object())
         throw std::invalid_argument("preferences must be a JSON object");
@@ -141,9 +162,13 @@ Json validate_preferences(const Json& values)
     for (const auto& [key, list] : times.items()) {
         if (!list.is_array())
             throw ValidationError("Enter medication times as HH:MM, separated by commas.");
-        for (const auto& time : list) {
-            if (!is_time_hhmm(time))
+        for (auto time = list.begin(); time != list.end(); ++time) {
+            if (!is_time_hhmm(*time))
                 throw ValidationError("Enter medication times such as 08:00, 20:00.");
+            // Saved twice, every dose of that time would be counted and reminded twice.
+            if (std::find(list.begin(), time, *time) != time)
+                throw ValidationError(QStringLiteral("%1 is already a dose time for %2.")
+                                          .arg(text_form(*time), medicine_named_by(members, key)));
         }
     }
     return record;
@@ -205,7 +230,7 @@ Json PreferencesStore::load() const
 
 Json PreferencesStore::save(const Json& values) const
 {
-    Json record = validate_preferences(values);
+    Json record = validate_preferences(values, family.members());
     auto db = family.connect();
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     // The moments times were saved are the store's own: never taken from the caller.

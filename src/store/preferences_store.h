@@ -93,5 +93,6 @@ inline constexpr const char* TIME_SINCE_KEY = "medication_time_since";
 // no longer saved. Every write of the preferences runs it, so no writer can forget it.
 void stamp_dose_times(Json& record, const QDateTime& now = QDateTime::currentDateTime());
 
-// Checks and completes a preference record without storing it (what save() stores).
-Json validate_preferences(const Json& values);
+// Checks and completes a preference record without storing it (what save() stores). A time
+// given twice for one medicine is refused, naming the medicine found in `members` by its key.
+Json validate_preferences(const Json& values, const Json& members = Json::array());

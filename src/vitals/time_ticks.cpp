@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -118,12 +119,24 @@ std::vector<TimeTick> time_ticks(const QDateTime& from, const QDateTime& to, int
         return {};
     const size_t limit = static_cast<size_t>(std::max(2, max_ticks));
     const qint64 days = from.date().daysTo(to.date());
+    std::optional<Step> finer; // the last step that gave too many marks
     for (const Step& step : TICK_STEPS) {
         if ((step.unit == Unit::Day || step.unit == Unit::Week) && days > LONGEST_DAY_SPAN)
             continue;
         std::vector<TimeTick> ticks = marks(from, to, step, limit);
-        if (ticks.size() <= limit)
+        if (ticks.size() <= limit && (!ticks.empty() || !finer))
             return ticks;
+        if (ticks.empty()) {
+            // Too many of the finer marks and none of these (a few days and no Monday): every
+            // so many of the finer ones, so the axis still names a date.
+            const std::vector<TimeTick> all = marks(from, to, *finer, SIZE_MAX - 1);
+            const size_t every = (all.size() + limit - 1) / limit;
+            std::vector<TimeTick> thinned;
+            for (size_t i = 0; i < all.size(); i += every)
+                thinned.push_back(all[i]);
+            return thinned;
+        }
+        finer = step;
     }
     // Longer spans: years in round steps (dates run to the year 9999).
     for (int count : {5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000}) {

@@ -57,6 +57,8 @@ Q_SIGNALS:
     void open_requested(const QString& title);
     // The page asks for the export window, on this member when given (empty: none chosen).
     void export_requested(const QString& member_id);
+    // The page asks for a member's printable emergency card.
+    void emergency_card_requested(const QString& member_id);
 
 protected:
     // Escape leaves the section, as the Home button does.

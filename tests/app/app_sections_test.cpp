@@ -19,6 +19,8 @@
 #include "app_window_fixture.h"
 #include "appointments/appointment_store.h"
 #include "exports/ui/export_window.h"
+#include "records/emergency_card_sheet.h"
+#include "records/ui/emergency_card_window.h"
 #include "settings/ui/dashboard_weather.h"
 #include "store/family_store.h"
 #include "support/test_support.h"
@@ -176,6 +178,24 @@ TEST_F(TillbrookAppTest, APageAsksForTheExportWindowOnAMember)
     window->close();
     flush_deletions();
     EXPECT_EQ(app.findChild<ExportWindow*>(), nullptr);
+}
+
+// Family Members asks the shell for a member's card, as it asks for the export window.
+TEST_F(TillbrookAppTest, TheFamilyPageAsksForAMembersEmergencyCard)
+{
+    FamilyStore().save({{"name", "Ada"}});
+    FamilyStore().save({{"name", "Bo"}});
+    TillbrookApp& app = start();
+    app.open_page(QStringLiteral("Family Members"));
+    const auto buttons =
+        app.current_section()->findChildren<QPushButton*>(QStringLiteral("emergencyCardButton"));
+    ASSERT_EQ(buttons.size(), 2);
+    QTest::keyClick(buttons[1], Qt::Key_Space);
+    auto* card = app.findChild<EmergencyCardWindow*>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->sheet()->content().name, QStringLiteral("Bo"));
+    card->close();
 }
 
 TEST_F(TillbrookAppTest, APageThatFailsToBuildShowsWhy)

@@ -189,3 +189,44 @@ TEST_F(DoseLogTest, TheLogRefusesWhatItDoesNotHold)
     }
     EXPECT_TRUE(answered_doses(*family, ada, QDate(2026, 1, 1), QDate(2026, 12, 31)).empty());
 }
+
+// A time saved twice for one medicine (only a restore can bring one back now) is one dose.
+TEST_F(DoseLogTest, ATimeSavedTwiceIsOneDose)
+{
+    const struct
+    {
+        const char* label;
+        Json stored;
+        DoseCounts day;
+    } cases[] = {
+        {"once", {"08:00"}, {1, 1, 0, 0, 0}},
+        {"twice", {"08:00", "08:00"}, {1, 1, 0, 0, 0}},
+        {"twice around another", {"08:00", "11:00", "08:00"}, {2, 1, 0, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        DataFolderTest::TearDown();
+        DataFolderTest::SetUp();
+        family.emplace();
+        prepare(Json::array({logged_medication()}), {"08:00", "11:00"});
+        auto db = family->connect();
+        PreferencesStore::update(
+            db, [&](Json& fields) { fields["medication_times"][u8(key)] = c.stored; });
+        const Json settings = PreferencesStore(*family).load();
+        answer_dose(*family, dose("2026-03-10", "08:00"), DOSE_TAKEN, NOW);
+        EXPECT_EQ(counts(settings, 1), c.day);
+    }
+}
+
+TEST_F(DoseLogTest, ATimeCannotBeSavedTwiceForOneMedicine)
+{
+    prepare(Json::array({logged_medication({{"name", "Zinc"}, {"dose", "5 mg"}})}));
+    PreferencesStore preferences(*family);
+    try {
+        preferences.save({{"medication_times", {{u8(key), {"08:00", "20:00", "08:00"}}}}});
+        FAIL() << "a repeated time was saved";
+    } catch (const ValidationError& e) {
+        EXPECT_STREQ(e.what(), "08:00 is already a dose time for Zinc 5 mg.");
+    }
+    EXPECT_EQ(saved_times(preferences.load(), key), (QStringList{"08:00", "20:00"}));
+}

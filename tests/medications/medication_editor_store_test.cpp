@@ -160,7 +160,9 @@ TEST_F(MedicationEditorStoreTest, SavedDoseTimesFollowAChangedMedicine)
     ASSERT_NE(new_key, old_key);
     const Json times = preferences.load()["medication_times"];
     EXPECT_FALSE(times.contains(u8(old_key)));
-    EXPECT_EQ(times[u8(new_key)], Json::array({"08:00", "20:00"}));
+    // Reading a missing key of a const object is undefined: make sure it is there first.
+    ASSERT_TRUE(times.contains(u8(new_key)));
+    EXPECT_EQ(times.at(u8(new_key)), Json::array({"08:00", "20:00"}));
 
     // Stored in the one form the preferences store writes, whoever changed the record.
     const auto stored = [&] {

@@ -41,6 +41,24 @@ TEST(FollowEntries, EachEntryIsFollowedThroughTheChange)
         {"reordered", {a, b, c}, {c, a, b}, {1, 2, 0}},
         {"last one removed", {a, b}, {a}, {0, std::nullopt}},
         {"one added in front", {a}, {c, a}, {1}},
+        // Alike in every field: paired by place, not by the first match.
+        {"first of two alike renamed",
+         {medicine("Zinc"), medicine("Zinc")},
+         {medicine("Iron"), medicine("Zinc")},
+         {0, 1}},
+        {"first of two alike given another strength",
+         {medicine("Zinc"), medicine("Zinc")},
+         {medicine("Zinc", "10 mg"), medicine("Zinc")},
+         {0, 1}},
+        {"one removed and the other renamed",
+         {medicine("Zinc"), medicine("Iron", "65 mg")},
+         {medicine("Ferrous sulfate", "65 mg")},
+         {std::nullopt, 0}},
+        // Nothing in common: the new medicine starts without the old one's times.
+        {"one removed and another added",
+         {medicine("Zinc")},
+         {medicine("Iron", "65 mg")},
+         {std::nullopt}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -137,4 +155,21 @@ TEST_F(MedicationMovesTest, ADeletedMedicineLosesItsTimesButItsAnswersStayInTheL
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0].follows_key.isEmpty());
     EXPECT_EQ(rows[0].dose.name, QStringLiteral("Bisoprolol"));
+}
+
+// The editor knows which entry it changed: that entry keeps its times and answers whatever it
+// became, where a guess from the two lists would take it for another medicine.
+TEST_F(MedicationMovesTest, AMedicineEditedInPlaceKeepsItsTimesWhateverItBecomes)
+{
+    const QString old_key = key_at(0);
+    MedicationEditorStore editor(*family);
+    const Json original = family->members()[0]["medications"][0];
+    Json values = original;
+    values["name"] = "Ferrous sulfate";
+    values["dose"] = "65 mg";
+    values["schedule"] = "twice daily";
+    editor.save("1:0",
+                {{"member_id", ada}, {"index", 0}, {"original", original}, {"values", values}});
+    ASSERT_NE(key_at(0), old_key);
+    EXPECT_EQ(times(), (Json{{u8(key_at(0)), {"08:00"}}, {u8(key_at(1)), {"20:00"}}}));
 }

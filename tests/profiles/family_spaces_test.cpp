@@ -177,6 +177,34 @@ TEST_F(FamilyWizardTest, TheCloseBoxLeadsFromAProfileToTheSpacesAndOnlyThenClose
     EXPECT_EQ(closing.count(), 1);
 }
 
+// What was typed is stored when the user leaves, not only when the autosave's timer runs.
+TEST_F(FamilyWizardTest, LeavingAfterTypingStoresTheDraft)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> ways{
+        {"Home", [&] { QTest::mouseClick(wizard->findChild<QPushButton*>("homeButton"),
+                                         Qt::LeftButton); }},
+        {"close box", [&] { wizard->handle_window_close(); }},
+        {"Escape", [&] { QTest::keyClick(wizard.get(), Qt::Key_Escape); }},
+    };
+    for (const auto& [name, leave] : ways) {
+        SCOPED_TRACE(name);
+        family->connect().exec("DELETE FROM family_drafts");
+        open();
+        wizard->set_autosave_delay(60 * 60 * 1000); // never within the test
+        wizard->start();
+        auto* field = input<QLineEdit>("name");
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("Eve"));
+        ASSERT_FALSE(drafts().contains("new") && text_field(drafts().at("new"), "name") == "Eve")
+            << "stored before leaving";
+        leave();
+        EXPECT_EQ(wizard->current_page(), FamilyWizard::Page::Family);
+        ASSERT_TRUE(drafts().contains("new"));
+        EXPECT_EQ(text_field(drafts().at("new"), "name"), "Eve");
+    }
+}
+
 TEST_F(FamilyWizardTest, EscapeAndHomeOnAProfilePageGoBackToTheSpacesFirst)
 {
     open();

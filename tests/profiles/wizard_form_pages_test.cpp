@@ -52,7 +52,8 @@ TEST_F(FamilyWizardTest, TheWheelOverFieldsMadeLaterScrollsTheBodyButNotADialog)
 {
     open({1280, 420});
     wizard->start();
-    wizard->add_contact(); // a card made after the page
+    // A card made after the page.
+    QTest::mouseClick(wizard->body()->findChild<WrapButton*>("addContactButton"), Qt::LeftButton);
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
     auto* cards = wizard->body()->findChild<QWidget*>("contactCard2");
@@ -76,7 +77,7 @@ TEST_F(FamilyWizardTest, TheWheelOverFieldsMadeLaterScrollsTheBodyButNotADialog)
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
     ASSERT_GT(bar->maximum(), 0);
-    wizard->add_unlisted(FamilyWizard::Twin::Allergies);
+    QTest::mouseClick(wizard->body()->findChild<WrapButton*>("addUnlistedButton"), Qt::LeftButton);
     ASSERT_NE(wizard->open_dialog(), nullptr);
     const int before = bar->value();
     turn(wizard->open_dialog()->findChild<QWidget*>("treatment_nameField"));
@@ -261,12 +262,16 @@ TEST_F(FamilyWizardTest, EveryPageAndDialogNamesItsControlsForScreenReaders)
         EXPECT_EQ(unnamed_controls(wizard.get()), none);
     }
     wizard->show_allergies_page();
-    wizard->toggle_choice(FamilyWizard::Twin::Allergies, "Peanuts");
+    for (auto* choice : wizard->body()->findChildren<WrapButton*>("choiceButton")) {
+        if (choice->label_text().endsWith("Peanuts")) // ticked or not
+            QTest::mouseClick(choice, Qt::LeftButton);
+    }
     ASSERT_NE(wizard->open_dialog(), nullptr);
     EXPECT_EQ(unnamed_controls(wizard->open_dialog()), none);
     wizard->open_dialog()->close();
     wizard->show_care_page();
-    wizard->add_specialist();
+    QTest::mouseClick(wizard->body()->findChild<WrapButton*>("addSpecialistButton"),
+                      Qt::LeftButton);
     ASSERT_NE(wizard->open_dialog(), nullptr);
     EXPECT_EQ(unnamed_controls(wizard->open_dialog()), none);
     wizard->open_dialog()->close();

@@ -42,7 +42,9 @@ TEST(UpcomingReminders, ListsWhatComesNextSoonestFirst)
     EXPECT_TRUE(upcoming_reminders(appointments, Json::array({ada}), off, at("09:30")).isEmpty());
 }
 
-TEST(UpcomingReminders, AnUnreadableDateOrTimeEndsThatMedicinesTimes)
+// The same reading of saved times and dates as the schedule and the reminders: an unreadable
+// time is skipped, dates are compared as stored.
+TEST(UpcomingReminders, ReadsTimesAndDatesLikeTheSchedule)
 {
     const struct
     {
@@ -52,10 +54,13 @@ TEST(UpcomingReminders, AnUnreadableDateOrTimeEndsThatMedicinesTimes)
         int listed;
     } cases[] = {
         {"two good times", {}, {"08:00", "20:00"}, 2},
-        {"a bad time stops the rest", {}, {"08:00", "8pm", "21:00"}, 1},
-        {"a time that is not text stops the rest", {}, {"08:00", 2000, "21:00"}, 1},
+        {"a bad time is skipped", {}, {"08:00", "8pm", "21:00"}, 2},
+        {"a time that is not text is skipped", {}, {"08:00", 2000, "21:00"}, 2},
         {"a bad start date", {{"start_date", "soon"}}, {"08:00"}, 0},
         {"a bad end date", {{"end_date", "2026-02-30"}}, {"08:00"}, 0},
+        {"ended yesterday", {{"end_date", day(-1)}}, {"08:00"}, 0},
+        {"ends today", {{"end_date", day(0)}}, {"08:00"}, 1},
+        {"taken only when needed", {{"schedule", "1 tablet as needed"}}, {"08:00"}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

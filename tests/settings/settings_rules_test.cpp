@@ -48,7 +48,8 @@ TEST(MendPreferences, OutOfListValuesBecomeDefaultsAndHiddenBadTimesGo)
     record["medication_times"] = {{"shown", {"8:00"}},
                                   {"hidden-bad", {"08:00", "25:00"}},
                                   {"hidden-text", "08:00"},
-                                  {"hidden-good", {"09:30"}}};
+                                  {"hidden-good", {"09:30"}},
+                                  {"hidden-twice", {"08:00", "20:00", "08:00"}}};
     ASSERT_TRUE(mend_preferences(record, {QStringLiteral("shown")}));
     EXPECT_EQ(record["theme"], "Soft Rose");
     EXPECT_EQ(record["font_size"], "Standard");
@@ -58,7 +59,10 @@ TEST(MendPreferences, OutOfListValuesBecomeDefaultsAndHiddenBadTimesGo)
     EXPECT_EQ(record["welcome_setup_done"], false);
     EXPECT_EQ(record["display_name"], "Ada");
     // The shown medicine keeps its time: the user sees it and can correct it.
-    EXPECT_EQ(record["medication_times"], Json({{"shown", {"8:00"}}, {"hidden-good", {"09:30"}}}));
+    // A time stored twice (a restore can bring one) is kept once, or the store would refuse it.
+    EXPECT_EQ(record["medication_times"], Json({{"shown", {"8:00"}},
+                                                {"hidden-good", {"09:30"}},
+                                                {"hidden-twice", {"08:00", "20:00"}}}));
 
     record["medication_times"]["shown"] = Json::array({"08:00"});
     EXPECT_NO_THROW(validate_preferences(record));

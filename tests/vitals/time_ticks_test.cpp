@@ -82,6 +82,14 @@ TEST(TimeTicks, MarksStandOnTheDaysTheyName)
          "MMM yyyy",
          {"Jul 2023", "Jan 2024", "Jul 2024", "Jan 2025", "Jul 2025", "Jan 2026"},
          {"2024-12-31T12:00:00"}},
+        // Too many days for every day or every second day, and no Monday inside: still dated.
+        {"six days in two marks",
+         "2026-06-02T00:00:00",
+         "2026-06-07T00:00:00",
+         2,
+         "MMM d",
+         {"Jun 2", "Jun 6"},
+         {"2026-06-03T12:00:00", "2026-06-06T23:00:00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.span);

@@ -65,7 +65,8 @@ TEST(ConfirmAction, ShowsTitleMessageAndActionWithALongMessageScrolling)
 
     QString title, heading, body, description, cancel, action;
     bool scrolls = false, page_down_scrolls = false, buttons_inside = false;
-    std::vector<QWidget*> tab_stops;
+    // Names, not pointers: the widgets are gone once the dialog has closed.
+    QStringList tab_stops;
     const WhenModal answer2([&](QWidget* dialog) {
         auto* text = dialog->findChild<QLabel*>("confirmBody");
         auto* bar = dialog->findChild<QScrollArea*>("confirmScroll")->verticalScrollBar();
@@ -80,7 +81,8 @@ TEST(ConfirmAction, ShowsTitleMessageAndActionWithALongMessageScrolling)
             dialog->rect().contains(button(dialog, "confirmAction")->geometry().bottomRight());
         dialog->activateWindow();
         if (QTest::qWaitForWindowActive(dialog)) {
-            tab_stops = tab_round(dialog);
+            for (QWidget* stop : tab_round(dialog))
+                tab_stops << stop->objectName();
             // Keyboard users scroll the message from the buttons.
             QTest::keyClick(dialog->focusWidget(), Qt::Key_PageDown);
             page_down_scrolls = bar->value() > 0;
@@ -93,8 +95,7 @@ TEST(ConfirmAction, ShowsTitleMessageAndActionWithALongMessageScrolling)
     EXPECT_EQ(body, message);
     // Screen readers read the message as the dialog's description; it is no Tab stop.
     EXPECT_EQ(description, message);
-    ASSERT_EQ(tab_stops.size(), 1u);
-    EXPECT_EQ(tab_stops[0]->objectName(), "confirmAction");
+    EXPECT_EQ(tab_stops, QStringList{"confirmAction"});
     EXPECT_EQ(cancel, "Cancel");
     EXPECT_EQ(action, "Delete Profile");
     EXPECT_TRUE(scrolls);

@@ -23,7 +23,6 @@
 #include "profiles/ui/review_page.h"
 #include "profiles/ui/support_page.h"
 #include "profiles/ui/wizard_dialog.h"
-#include "records/ui/emergency_card_window.h"
 #include "widgets/accessibility.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/debounced_saver.h"
@@ -127,12 +126,7 @@ FamilyWizard::FamilyWizard(const SectionContext& context, QWidget* parent)
              if (!show_family())
                  show_unreadable();
          },
-         [this](const Json& member) {
-             if (!m_store)
-                 return;
-             auto* card = new EmergencyCardWindow(window(), *m_store, text_field(member, "id"));
-             card->show();
-         },
+         [this](const Json& member) { Q_EMIT emergency_card_requested(text_field(member, "id")); },
          [this](const Json& member) { Q_EMIT export_requested(text_field(member, "id")); }},
         m_stack);
     m_stack->addWidget(m_family);
@@ -611,54 +605,6 @@ void FamilyWizard::open_page(Page target)
     if (!page || !page->validate() || !flush_draft(true))
         return;
     show_page(page);
-}
-
-HealthListPage* FamilyWizard::twin_page(Twin twin)
-{
-    return static_cast<HealthListPage*>(
-        profile_page(twin == Twin::Allergies ? Page::Allergies : Page::Conditions));
-}
-
-void FamilyWizard::toggle_choice(Twin twin, const QString& choice)
-{
-    if (HealthListPage* page = twin_page(twin))
-        page->toggle_choice(choice);
-}
-
-void FamilyWizard::add_unlisted(Twin twin)
-{
-    if (HealthListPage* page = twin_page(twin))
-        page->add_unlisted();
-}
-
-void FamilyWizard::open_treatment(Twin twin, DraftEntry* entry)
-{
-    if (HealthListPage* page = twin_page(twin))
-        page->open_treatment(entry);
-}
-
-void FamilyWizard::add_contact()
-{
-    if (auto* page = static_cast<DetailsPage*>(profile_page(Page::Details)))
-        page->add_contact();
-}
-
-void FamilyWizard::remove_contact(DraftEntry* entry)
-{
-    if (auto* page = static_cast<DetailsPage*>(profile_page(Page::Details)))
-        page->remove_contact(entry);
-}
-
-void FamilyWizard::add_specialist()
-{
-    if (auto* page = static_cast<CareTeamPage*>(profile_page(Page::Care)))
-        page->add_specialist();
-}
-
-void FamilyWizard::open_specialist(DraftEntry* entry)
-{
-    if (auto* page = static_cast<CareTeamPage*>(profile_page(Page::Care)))
-        page->open_specialist(entry);
 }
 
 QStringList FamilyWizard::clinic_choices() const

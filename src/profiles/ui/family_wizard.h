@@ -12,12 +12,9 @@
 #include "profiles/ui/wizard_page.h"
 #include "widgets/section_page.h"
 
-class CareTeamPage;
 class DebouncedSaver;
-class DetailsPage;
 class FamilySpacesPage;
 class HeaderBand;
-class HealthListPage;
 class ProgressWindow;
 class QDialog;
 class QScrollArea;
@@ -81,16 +78,6 @@ public:
     bool flush_draft(bool report_errors = false) override;
     void schedule_autosave() override;
 
-    // The allergy and condition twins (their page is made when it was not yet shown).
-    void toggle_choice(Twin twin, const QString& choice);
-    void add_unlisted(Twin twin);
-    void open_treatment(Twin twin, DraftEntry* entry);
-    // Contacts and specialists.
-    void add_contact();
-    void remove_contact(DraftEntry* entry);
-    void add_specialist();
-    void open_specialist(DraftEntry* entry);
-
     // The clinic names offered by clinic pickers: blank first, then every clinic of the
     // household, stored and open, sorted ignoring case.
     QStringList clinic_choices() const override;
@@ -128,7 +115,6 @@ private:
     void set_rail(const std::vector<WizardPage::RailAction>& actions, bool with_help);
     int usable_width() const;
     WizardPage* profile_page(Page page);
-    HealthListPage* twin_page(Twin twin);
     // The family page when the records cannot be read.
     void show_unreadable();
 
