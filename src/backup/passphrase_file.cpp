@@ -84,7 +84,8 @@ std::size_t read_start(const QString& path, unsigned char* into, std::size_t siz
     return done;
 #else
     // Opened without waiting, so a named pipe is refused instead of waited on.
-    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int handle =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0)
         unreadable(path, QString::fromLocal8Bit(std::strerror(errno)));
     struct Close

@@ -114,7 +114,8 @@ struct Piece
 // Names are UTF-8; one outside ASCII says so, or readers would take it for an old code page.
 std::uint16_t general_flags(const std::string& name)
 {
-    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     return SIZES_FOLLOW_DATA | (ascii ? 0 : NAME_IN_UTF8);
 }
 

@@ -90,8 +90,8 @@ QString create_temporary_folder(const QString& folder, const QString& what)
         const QString path = QDir(folder).filePath(temporary_name());
         if (QFileInfo::exists(path))
             continue;
-        if (!QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                    QFileDevice::ExeOwner))
+        if (!QDir().mkdir(path,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
             fail(what, system_reason(errno));
         return path;
     }

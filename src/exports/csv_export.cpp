@@ -317,14 +317,14 @@ void write_zip(QIODevice& out, const FamilyStore& family, const ExportScope& sco
 void write_folder(const QString& path, const FamilyStore& family, const ExportScope& scope,
                   const ExportData& data)
 {
-    const QString what = QStringLiteral("Could not write the export to %1")
-                             .arg(QDir::toNativeSeparators(path));
+    const QString what =
+        QStringLiteral("Could not write the export to %1").arg(QDir::toNativeSeparators(path));
     const QFileInfo target(path);
     if (target.exists() && !target.isFile() && !target.isDir())
         throw ValidationError(durable_file::NOT_A_FILE);
-    if (target.exists() && !(target.isDir() && QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden |
-                                                                   QDir::System |
-                                                                   QDir::NoDotAndDotDot)))
+    if (target.exists() &&
+        !(target.isDir() && QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                               QDir::NoDotAndDotDot)))
         throw ValidationError(FOLDER_NOT_EMPTY);
     const QString staging = durable_file::create_temporary_folder(target.absolutePath(), what);
     bool placed = false;
@@ -350,8 +350,8 @@ void write_folder(const QString& path, const FamilyStore& family, const ExportSc
     if (error == EEXIST || error == ENOTEMPTY)
         throw ValidationError(FOLDER_NOT_EMPTY);
     if (error != 0)
-        throw std::runtime_error(u8(what + QStringLiteral(": ") +
-                                    QString::fromLocal8Bit(std::strerror(error))));
+        throw std::runtime_error(
+            u8(what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error))));
     placed = true;
 }
 

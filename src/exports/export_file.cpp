@@ -27,9 +27,9 @@ void write_all(QIODevice& out, const QByteArray& bytes)
 
 void save_private(const QString& path, const std::function<void(QIODevice&)>& write)
 {
-    durable_file::save(path, write,
-                       QStringLiteral("Could not write the export to %1")
-                           .arg(QDir::toNativeSeparators(path)));
+    durable_file::save(
+        path, write,
+        QStringLiteral("Could not write the export to %1").arg(QDir::toNativeSeparators(path)));
 }
 
 } // namespace export_file

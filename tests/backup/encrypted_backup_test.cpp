@@ -159,8 +159,10 @@ TEST_F(EncryptedBackupTest, EveryChangedByteIsRefused)
     const QString archive = make_encrypted();
     const QByteArray original = read_bytes(archive);
     ASSERT_LT(original.size(), 64 * 1024) << "the table would take long";
-    const std::set<std::string> expected{sentence::WRONG_PASSPHRASE, sentence::ENCRYPTED_DAMAGED,
-                                         sentence::ENCRYPTION_OUT_OF_RANGE, sentence::ENCRYPTION_BELOW_MINIMUM,
+    const std::set<std::string> expected{sentence::WRONG_PASSPHRASE,
+                                         sentence::ENCRYPTED_DAMAGED,
+                                         sentence::ENCRYPTION_OUT_OF_RANGE,
+                                         sentence::ENCRYPTION_BELOW_MINIMUM,
                                          sentence::NEWER_BACKUP,
                                          sentence::PLAIN_NAMED_TBACKUP};
     const QString changed = out("changed.tbackup");

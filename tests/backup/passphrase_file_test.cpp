@@ -30,15 +30,20 @@ TEST_F(PassphraseFileTest, TheFirstLineAsUtf8OrTheReasonItIsRefused)
         {"CRLF", "correct horse\r\nsecond line\r\n", "correct horse"},
         {"UTF-8", utf8 + "\n", utf8},
         {"UTF-8 with a byte-order mark", bom + utf8 + "\r\n", utf8},
-        {"long file, short first line", "correct horse\n" + QByteArray(100000, 'y'), "correct horse"},
+        {"long file, short first line", "correct horse\n" + QByteArray(100000, 'y'),
+         "correct horse"},
         {"first line at the limit", long_line + "\nmore", long_line},
         {"first line at the limit, CRLF, mark", bom + long_line + "\r\n", long_line},
         {"first line over the limit", long_line + "x\n", {}, passphrase_file::TOO_LONG},
         {"no line end over the limit", QByteArray(5000, 'z'), {}, passphrase_file::TOO_LONG},
         {"Latin-1", "p\xE4ssw\xF6rd f\xFCr alle\n", {}, passphrase_file::NOT_UTF8},
-        {"UTF-16 LE", QByteArray("\xFF\xFE", 2) + QByteArray("p\0w\0\n\0", 6), {},
+        {"UTF-16 LE",
+         QByteArray("\xFF\xFE", 2) + QByteArray("p\0w\0\n\0", 6),
+         {},
          passphrase_file::UTF16},
-        {"UTF-16 BE", QByteArray("\xFE\xFF", 2) + QByteArray("\0p\0w\0\n", 6), {},
+        {"UTF-16 BE",
+         QByteArray("\xFE\xFF", 2) + QByteArray("\0p\0w\0\n", 6),
+         {},
          passphrase_file::UTF16},
         {"UTF-16 without a mark", QByteArray("p\0w\0d\0\n\0", 8), {}, passphrase_file::HOLDS_NUL},
         {"NUL inside", QByteArray("correct\0horse\n", 14), {}, passphrase_file::HOLDS_NUL},
@@ -84,7 +89,8 @@ TEST_F(PassphraseFileTest, AnythingButARegularFileIsRefusedAtOnce)
         passphrase_file::read(temp_path("missing"));
         ADD_FAILURE() << "read";
     } catch (const ValidationError& error) {
-        EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith("Could not read the passphrase file"))
+        EXPECT_TRUE(
+            QString::fromUtf8(error.what()).startsWith("Could not read the passphrase file"))
             << error.what();
     }
 }

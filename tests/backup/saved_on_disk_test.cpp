@@ -119,10 +119,10 @@ Trace parse_trace(const QString& log)
         if ((name == u"openat" || name == u"open" || name == u"creat") && result >= 0 &&
             !strings.isEmpty()) {
             // A file without a name (O_TMPFILE) is known by its descriptor until it is linked.
-            files[int(result)] = QDir::cleanPath(strings[0]) +
-                                 (arguments.contains(u"O_TMPFILE")
-                                      ? QStringLiteral("/<unnamed %1>").arg(index)
-                                      : QString());
+            files[int(result)] =
+                QDir::cleanPath(strings[0]) + (arguments.contains(u"O_TMPFILE")
+                                                   ? QStringLiteral("/<unnamed %1>").arg(index)
+                                                   : QString());
         } else if (name == u"linkat" && result == 0 && strings.size() == 2 &&
                    strings[0].startsWith(u"/proc/self/fd/")) {
             const int linked = strings[0].mid(14).toInt();
@@ -187,7 +187,8 @@ QStringList order_faults(const Trace& trace, const QString& saved_line)
             continue;
         said = true;
         if (write.start < last_folder_flush)
-            faults << QStringLiteral("\"%1\" was said before the folder was flushed").arg(saved_line);
+            faults
+                << QStringLiteral("\"%1\" was said before the folder was flushed").arg(saved_line);
     }
     if (!said)
         faults << QStringLiteral("\"%1\" was never said").arg(saved_line);
@@ -264,10 +265,16 @@ TEST_F(SavedOnDiskTest, EveryFileIsOnTheDiskBeforeItIsSaidToBeSaved)
          {"--backup", out + "e.tbackup", "--encrypt", "--passphrase-file", pass.fileName()},
          "Backup saved: ",
          out + "e.tbackup"},
-        {"csv zip", {"--export", out + "x.zip", "--format", "csv"}, "Export saved: ", out + "x.zip"},
+        {"csv zip",
+         {"--export", out + "x.zip", "--format", "csv"},
+         "Export saved: ",
+         out + "x.zip"},
         {"csv folder", {"--export", out + "csv", "--format", "csv"}, "Export saved: ", out + "csv"},
         {"pdf", {"--export", out + "x.pdf", "--format", "pdf"}, "Export saved: ", out + "x.pdf"},
-        {"fhir", {"--export", out + "x.json", "--format", "fhir"}, "Export saved: ", out + "x.json"},
+        {"fhir",
+         {"--export", out + "x.json", "--format", "fhir"},
+         "Export saved: ",
+         out + "x.json"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -293,9 +300,10 @@ TEST_F(SavedOnDiskTest, TheSafetyCopyIsOnTheDiskBeforeTheRecordsAreReplaced)
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 
     const QString safety_folder = QDir::cleanPath(QDir(data_folder()).filePath("safety_backups"));
-    const auto safety = std::find_if(trace.renames.begin(), trace.renames.end(), [&](const Rename& r) {
-        return QFileInfo(r.to).absolutePath() == safety_folder;
-    });
+    const auto safety =
+        std::find_if(trace.renames.begin(), trace.renames.end(), [&](const Rename& r) {
+            return QFileInfo(r.to).absolutePath() == safety_folder;
+        });
     ASSERT_NE(safety, trace.renames.end()) << "no safety copy was put in place";
     int on_disk = -1;
     for (const Flush& flush : trace.flushes)
