@@ -15,17 +15,6 @@
 
 namespace {
 
-// Texts joined by `separator`, the empty ones left out.
-QString joined(std::initializer_list<QString> parts, const QString& separator)
-{
-    QStringList kept;
-    for (const QString& part : parts) {
-        if (!part.isEmpty())
-            kept << part;
-    }
-    return kept.join(separator);
-}
-
 QString in_brackets(const QString& text)
 {
     return text.isEmpty() ? text : QStringLiteral("(") + text + u')';
@@ -67,13 +56,13 @@ CardSection allergies(const Json& member)
         const QString severity = text_field(allergy, "severity");
         const QString reaction = text_field(allergy, "reaction");
         const QString treatment = text_field(allergy, "treatment");
-        if (joined({name, severity, reaction, treatment}, {}).isEmpty())
+        if (join_non_empty({name, severity, reaction, treatment}, {}).isEmpty())
             continue;
         const bool severe = is_severe(severity);
         const QString what = name.isEmpty() ? QStringLiteral("Allergy") : name;
         QString text = severe ? QStringLiteral("SEVERE: ") + what
-                              : joined({what, in_brackets(severity)}, QStringLiteral(" "));
-        text = joined({text, reaction, treatment}, CARD_DASH);
+                              : join_non_empty({what, in_brackets(severity)}, QStringLiteral(" "));
+        text = join_non_empty({text, reaction, treatment}, CARD_DASH);
         section.items.push_back({text, severe});
     }
     // Severe ones first, otherwise in the order the profile lists them.
@@ -100,26 +89,29 @@ CardSection list_section(const QString& title, const QString& label, const Json&
 
 QString condition_item(const Json& condition)
 {
-    return joined({text_field(condition, "name"), text_field(condition, "treatment")}, CARD_DASH);
+    return join_non_empty({text_field(condition, "name"), text_field(condition, "treatment")},
+                          CARD_DASH);
 }
 
 QString medication_item(const Json& medication)
 {
     if (is_inactive_status(text_field(medication, "status")))
         return {};
-    return joined({joined({text_field(medication, "name"), text_field(medication, "dose")},
-                          QStringLiteral(" ")),
-                   text_field(medication, "schedule")},
-                  CARD_DASH);
+    return join_non_empty(
+        {join_non_empty({text_field(medication, "name"), text_field(medication, "dose")},
+                        QStringLiteral(" ")),
+         text_field(medication, "schedule")},
+        CARD_DASH);
 }
 
 QString contact_item(const Json& contact)
 {
     if (!is_emergency_contact(contact))
         return {};
-    return joined({text_field(contact, "name"), in_brackets(text_field(contact, "relationship")),
-                   format_phone(text_field(contact, "phone"))},
-                  QStringLiteral(" "));
+    return join_non_empty({text_field(contact, "name"),
+                           in_brackets(text_field(contact, "relationship")),
+                           format_phone(text_field(contact, "phone"))},
+                          QStringLiteral(" "));
 }
 
 // One fact from the member's own columns: "Dr Lee, Elm Clinic — (555) 010-0000".
@@ -127,8 +119,8 @@ CardSection single(const QString& title, const QString& label, const QString& wh
                    const QString& where, const QString& phone)
 {
     CardSection section{title, label, {}};
-    const QString text =
-        joined({joined({who, where}, QStringLiteral(", ")), format_phone(phone)}, CARD_DASH);
+    const QString text = join_non_empty(
+        {join_non_empty({who, where}, QStringLiteral(", ")), format_phone(phone)}, CARD_DASH);
     if (!text.isEmpty())
         section.items.push_back({text});
     return section;
@@ -178,12 +170,12 @@ CardContent card_content(const Json& member, const CardOptions& options)
 
     CardSection insurance{QStringLiteral("Insurance"), QStringLiteral("Insurance"), {}};
     if (options.include_insurance) {
-        const QString number =
-            joined({text_field(member, "health_insurance"), text_field(member, "conversion_code")},
-                   QStringLiteral(" "));
+        const QString number = join_non_empty(
+            {text_field(member, "health_insurance"), text_field(member, "conversion_code")},
+            QStringLiteral(" "));
         const QString expiry = text_field(member, "insurance_expiry");
         if (!number.isEmpty())
-            insurance.items.push_back({joined(
+            insurance.items.push_back({join_non_empty(
                 {number, expiry.isEmpty() ? QString() : QStringLiteral("expires ") + expiry},
                 QStringLiteral(", "))});
     }
@@ -223,9 +215,9 @@ CardContent card_content(const Json& member, const CardOptions& options)
 
 QString CardContent::identity() const
 {
-    return joined({born.isEmpty() ? QString() : QStringLiteral("Born ") + born,
-                   blood.isEmpty() ? QString() : QStringLiteral("Blood type ") + blood},
-                  QStringLiteral(" · "));
+    return join_non_empty({born.isEmpty() ? QString() : QStringLiteral("Born ") + born,
+                           blood.isEmpty() ? QString() : QStringLiteral("Blood type ") + blood},
+                          QStringLiteral(" · "));
 }
 
 QString more_line(size_t hidden)
