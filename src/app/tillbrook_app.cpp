@@ -212,16 +212,22 @@ void TillbrookApp::open_page(const QString& title)
     Q_EMIT section_opened(title);
 }
 
-void TillbrookApp::open_export(const QString& member_id)
+std::optional<FamilyStore> TillbrookApp::open_family_records()
 {
-    std::optional<FamilyStore> family;
     try {
-        family.emplace();
+        return FamilyStore();
     } catch (const std::exception& e) {
         boxes::show_error(this, QStringLiteral("Cannot open family records"),
                           database_problem(qs(e.what()), database_path()));
-        return;
+        return std::nullopt;
     }
+}
+
+void TillbrookApp::open_export(const QString& member_id)
+{
+    const std::optional<FamilyStore> family = open_family_records();
+    if (!family)
+        return;
     auto* window = new ExportWindow(this, *family, member_id);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->open();
@@ -229,15 +235,8 @@ void TillbrookApp::open_export(const QString& member_id)
 
 void TillbrookApp::open_emergency_card(const QString& member_id)
 {
-    std::optional<FamilyStore> family;
-    try {
-        family.emplace();
-    } catch (const std::exception& e) {
-        boxes::show_error(this, QStringLiteral("Cannot open family records"),
-                          database_problem(qs(e.what()), database_path()));
-        return;
-    }
-    (new EmergencyCardWindow(this, *family, member_id))->show();
+    if (const std::optional<FamilyStore> family = open_family_records())
+        (new EmergencyCardWindow(this, *family, member_id))->show();
 }
 
 void TillbrookApp::switch_to(const QString& title)

@@ -96,6 +96,8 @@ protected:
 private:
     void start_up(StartMode mode, std::function<QDateTime()> reminder_clock);
     void switch_to(const QString& title);
+    // The family database, or none once a box has said why it could not be opened.
+    std::optional<FamilyStore> open_family_records();
 
     QStackedWidget* m_stack = nullptr;
     QWidget* m_home = nullptr; // holds the dashboard; hidden while a section is open

@@ -7,7 +7,9 @@
 
 namespace {
 
-const EntryTables APPOINTMENT_TABLES{"appointments", "appointment_drafts", APPOINTMENT_FIELDS};
+const EntryTables APPOINTMENT_TABLES{"appointments", "appointment_drafts", APPOINTMENT_FIELDS,
+                                     "Choose a date, or enter it as YYYY-MM-DD.",
+                                     "Enter a time such as 8:30 AM or 14:30, or leave it blank."};
 
 } // namespace
 
@@ -40,20 +42,8 @@ void AppointmentStore::save_draft(const QString& key, const Json& values) const
 qint64 AppointmentStore::save(const Json& values, std::optional<qint64> record_id,
                               const QString& draft_key) const
 {
-    Json clean = trimmed_fields(values, APPOINTMENT_TABLES);
     auto db = m_store.connect();
-    clean["member_id"] = existing_member_id(db, text_field(clean, "member_id"));
-
-    if (!is_iso_date(text_field(clean, "date")))
-        throw ValidationError("Choose a date, or enter it as YYYY-MM-DD.");
-
-    const QString time = text_field(clean, "time");
-    if (!time.isEmpty()) {
-        const auto stored = read_entry_time(time);
-        if (!stored)
-            throw ValidationError("Enter a time such as 8:30 AM or 14:30, or leave it blank.");
-        clean["time"] = u8(*stored);
-    }
+    Json clean = dated_entry(db, values, APPOINTMENT_TABLES);
 
     if (text_field(clean, "reason").isEmpty())
         throw ValidationError("Please enter an appointment or reason.");

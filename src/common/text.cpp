@@ -96,3 +96,13 @@ QString emoji_named(const QString& text)
     }
     return out;
 }
+
+QString join_non_empty(std::initializer_list<QString> parts, const QString& separator)
+{
+    QStringList kept;
+    for (const QString& part : parts) {
+        if (!part.isEmpty())
+            kept << part;
+    }
+    return kept.join(separator);
+}

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include <QString>
+#include <QStringList>
 
 // UTF-8 <-> QString at the boundary to the JSON and SQLite libraries.
 QString qs(std::string_view utf8);
@@ -36,6 +38,18 @@ template <typename Choices> bool is_one_of(const QString& value, const Choices& 
             return true;
     }
     return false;
+}
+
+// `parts` joined by `separator`, the empty ones left out.
+QString join_non_empty(std::initializer_list<QString> parts, const QString& separator);
+
+// A constant choice list (any range of UTF-8 C strings) as texts, in its order.
+template <typename Choices> QStringList choice_texts(const Choices& choices)
+{
+    QStringList texts;
+    for (const char* choice : choices)
+        texts << QString::fromUtf8(choice);
+    return texts;
 }
 
 // Colour pictures ("💊", "👨‍👩‍👧") named in brackets ("[pill]",

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "common/dates.h"
+#include "common/pdf_page.h"
 #include "common/text.h"
 #include "medications/dose_log.h"
 #include "medications/medication_refills.h"
@@ -27,7 +28,6 @@ QPageSize::PageSizeId page_size_for(const QLocale& locale)
 
 namespace {
 
-constexpr qreal SUMMARY_MARGIN_PT = 48;
 constexpr qreal BODY_PT = 9.5;
 constexpr qreal CELL_PAD_PT = 3;
 constexpr qreal CHART_PT = 170;
@@ -452,10 +452,7 @@ void write(QIODevice& out, const ExportScope& scope, const ExportData& data, con
            QPageSize::PageSizeId page)
 {
     QPdfWriter writer(&out);
-    writer.setPageLayout(QPageLayout(
-        QPageSize(page), QPageLayout::Portrait,
-        QMarginsF(SUMMARY_MARGIN_PT, SUMMARY_MARGIN_PT, SUMMARY_MARGIN_PT, SUMMARY_MARGIN_PT),
-        QPageLayout::Point));
+    writer.setPageLayout(pdf_page_layout(page));
     writer.setTitle(QStringLiteral("Health summary"));
     writer.setCreator(QStringLiteral("Tillbrook PHR"));
     auto lay_out = [&](Pages& pages) {

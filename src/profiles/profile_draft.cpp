@@ -142,7 +142,7 @@ ProfileDraft::ProfileDraft(const Json& unfinished, const Json& member, QObject* 
                     add_entry(list, item);
             }
         }
-        if (list_of(list).isEmpty() && list != List::Conditions)
+        if (entry_list(list).isEmpty() && list != List::Conditions)
             add_entry(list, Json::object());
     }
     const Json* care = source_of(unfinished, member, "care_support");
@@ -151,7 +151,7 @@ ProfileDraft::ProfileDraft(const Json& unfinished, const Json& member, QObject* 
     connect(m_care, &DraftEntry::changed, this, &ProfileDraft::changed);
 }
 
-QList<DraftEntry*>& ProfileDraft::list_of(List list)
+QList<DraftEntry*>& ProfileDraft::entry_list(List list)
 {
     return m_lists[static_cast<int>(list)];
 }
@@ -184,7 +184,7 @@ DraftEntry* ProfileDraft::add_entry(List list, const Json& stored)
         connect(entry->text("name"), &ObservedText::changed, this,
                 [this, list] { Q_EMIT names_changed(list); });
     }
-    list_of(list).append(entry);
+    entry_list(list).append(entry);
     return entry;
 }
 
@@ -198,7 +198,7 @@ DraftEntry* ProfileDraft::append(List list)
 
 DraftEntry* ProfileDraft::first_blank(List list)
 {
-    for (DraftEntry* entry : list_of(list)) {
+    for (DraftEntry* entry : entry_list(list)) {
         if (entry->blank())
             return entry;
     }
@@ -207,7 +207,7 @@ DraftEntry* ProfileDraft::first_blank(List list)
 
 bool ProfileDraft::remove(List list, DraftEntry* entry)
 {
-    if (!list_of(list).removeOne(entry))
+    if (!entry_list(list).removeOne(entry))
         return false;
     Q_EMIT changed();
     Q_EMIT names_changed(list);
@@ -216,7 +216,7 @@ bool ProfileDraft::remove(List list, DraftEntry* entry)
 
 void ProfileDraft::put_back(List list, DraftEntry* entry)
 {
-    list_of(list).append(entry);
+    entry_list(list).append(entry);
     Q_EMIT changed();
     Q_EMIT names_changed(list);
 }

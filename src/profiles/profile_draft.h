@@ -78,7 +78,7 @@ Q_SIGNALS:
 
 private:
     DraftEntry* add_entry(List list, const Json& stored);
-    QList<DraftEntry*>& list_of(List list);
+    QList<DraftEntry*>& entry_list(List list);
 
     std::vector<ObservedText*> m_texts; // PROFILE_TEXT_KEYS order
     QList<DraftEntry*> m_lists[5];

@@ -15,17 +15,6 @@
 
 namespace {
 
-// Texts joined by `separator`, the empty ones left out.
-QString joined(std::initializer_list<QString> parts, const QString& separator)
-{
-    QStringList kept;
-    for (const QString& part : parts) {
-        if (!part.isEmpty())
-            kept << part;
-    }
-    return kept.join(separator);
-}
-
 QString in_brackets(const QString& text)
 {
     return text.isEmpty() ? text : QStringLiteral("(") + text + u')';
@@ -75,14 +64,15 @@ CardSection allergies(const Json& member)
         const QString severity = text_field(allergy, "severity");
         const QString reaction = text_field(allergy, "reaction");
         const QString treatment = text_field(allergy, "treatment");
-        if (joined({name, severity, reaction, treatment}, {}).isEmpty())
+        if (join_non_empty({name, severity, reaction, treatment}, {}).isEmpty())
             continue;
         const bool severe = is_severe(severity);
         const QString what = name.isEmpty() ? QStringLiteral("Allergy") : name;
-        const QString named = severe ? QStringLiteral("SEVERE: ") + what
-                                     : joined({what, in_brackets(severity)}, QStringLiteral(" "));
-        section.items.push_back(card_item(joined({named, reaction, treatment}, CARD_DASH), named,
-                                          severe ? named : what, severe));
+        const QString named =
+            severe ? QStringLiteral("SEVERE: ") + what
+                   : join_non_empty({what, in_brackets(severity)}, QStringLiteral(" "));
+        section.items.push_back(card_item(join_non_empty({named, reaction, treatment}, CARD_DASH),
+                                          named, severe ? named : what, severe));
     }
     // Severe ones first, otherwise in the order the profile lists them.
     std::stable_sort(section.items.begin(), section.items.end(),
@@ -109,7 +99,8 @@ CardSection list_section(const QString& title, const QString& label, const Json&
 CardItem condition_item(const Json& condition)
 {
     const QString name = text_field(condition, "name");
-    return card_item(joined({name, text_field(condition, "treatment")}, CARD_DASH), name, {});
+    return card_item(join_non_empty({name, text_field(condition, "treatment")}, CARD_DASH), name,
+                     {});
 }
 
 CardItem medication_item(const Json& medication)
@@ -117,9 +108,10 @@ CardItem medication_item(const Json& medication)
     if (is_inactive_status(text_field(medication, "status")))
         return {};
     const QString name = text_field(medication, "name");
-    const QString with_dose = joined({name, text_field(medication, "dose")}, QStringLiteral(" "));
-    return card_item(joined({with_dose, text_field(medication, "schedule")}, CARD_DASH), with_dose,
-                     name);
+    const QString with_dose =
+        join_non_empty({name, text_field(medication, "dose")}, QStringLiteral(" "));
+    return card_item(join_non_empty({with_dose, text_field(medication, "schedule")}, CARD_DASH),
+                     with_dose, name);
 }
 
 CardItem contact_item(const Json& contact)
@@ -128,9 +120,9 @@ CardItem contact_item(const Json& contact)
         return {};
     const QString name = text_field(contact, "name");
     const QString phone = format_phone(text_field(contact, "phone"));
-    return card_item(joined({name, in_brackets(text_field(contact, "relationship")), phone},
-                            QStringLiteral(" ")),
-                     joined({name, phone}, QStringLiteral(" ")), {});
+    return card_item(join_non_empty({name, in_brackets(text_field(contact, "relationship")), phone},
+                                    QStringLiteral(" ")),
+                     join_non_empty({name, phone}, QStringLiteral(" ")), {});
 }
 
 // One fact from the member's own columns: "Dr Lee, Elm Clinic — (555) 010-0000".
@@ -138,8 +130,8 @@ CardSection single(const QString& title, const QString& label, const QString& wh
                    const QString& where, const QString& phone)
 {
     CardSection section{title, label, {}};
-    const QString text =
-        joined({joined({who, where}, QStringLiteral(", ")), format_phone(phone)}, CARD_DASH);
+    const QString text = join_non_empty(
+        {join_non_empty({who, where}, QStringLiteral(", ")), format_phone(phone)}, CARD_DASH);
     if (!text.isEmpty())
         section.items.push_back(card_item(text, {}, {}));
     return section;
@@ -189,14 +181,15 @@ CardContent card_content(const Json& member, const CardOptions& options)
 
     CardSection insurance{QStringLiteral("Insurance"), QStringLiteral("Insurance"), {}};
     if (options.include_insurance) {
-        const QString number =
-            joined({text_field(member, "health_insurance"), text_field(member, "conversion_code")},
-                   QStringLiteral(" "));
+        const QString number = join_non_empty(
+            {text_field(member, "health_insurance"), text_field(member, "conversion_code")},
+            QStringLiteral(" "));
         const QString expiry = text_field(member, "insurance_expiry");
         if (!number.isEmpty())
             insurance.items.push_back(card_item(
-                joined({number, expiry.isEmpty() ? QString() : QStringLiteral("expires ") + expiry},
-                       QStringLiteral(", ")),
+                join_non_empty(
+                    {number, expiry.isEmpty() ? QString() : QStringLiteral("expires ") + expiry},
+                    QStringLiteral(", ")),
                 {}, {}));
     }
 
@@ -238,9 +231,9 @@ CardContent card_content(const Json& member, const CardOptions& options)
 
 QString CardContent::identity() const
 {
-    return joined({born.isEmpty() ? QString() : QStringLiteral("Born ") + born,
-                   blood.isEmpty() ? QString() : QStringLiteral("Blood type ") + blood},
-                  QStringLiteral(" · "));
+    return join_non_empty({born.isEmpty() ? QString() : QStringLiteral("Born ") + born,
+                           blood.isEmpty() ? QString() : QStringLiteral("Blood type ") + blood},
+                          QStringLiteral(" · "));
 }
 
 QString more_line(size_t hidden)

@@ -17,6 +17,7 @@
 #include <QPdfWriter>
 
 #include "common/dates.h"
+#include "common/pdf_page.h"
 #include "common/text.h"
 #include "medications/medication_refills.h"
 #include "store/member_fields.h"
@@ -365,7 +366,6 @@ void add_detail(std::vector<Text>& out, const QString& text)
 // ---- PDF ----------------------------------------------------------------------------------
 
 constexpr qreal POINTS_PER_INCH = 72;
-constexpr qreal REPORT_MARGIN_PT = 48;
 constexpr qreal FONT_PT = 10;
 constexpr qreal LEADING_PT = 13.5;
 
@@ -475,10 +475,7 @@ QByteArray pdf_bytes(const std::vector<ReportPart>& parts)
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        writer.setPageLayout(QPageLayout(
-            QPageSize(QPageSize::Letter), QPageLayout::Portrait,
-            QMarginsF(REPORT_MARGIN_PT, REPORT_MARGIN_PT, REPORT_MARGIN_PT, REPORT_MARGIN_PT),
-            QPageLayout::Point));
+        writer.setPageLayout(pdf_page_layout(QPageSize::Letter));
         writer.setTitle(QString());
         writer.setCreator(QString());
         QPainter painter;

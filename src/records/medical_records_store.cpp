@@ -28,15 +28,12 @@
 namespace {
 
 const char* const WRONG_TYPE = "Choose a PDF, PNG, JPG or text file.";
-const std::string ROW_DASH = " — ";
+// Between the parts of an activity's details ("Check-up — Dr. Lee — Scheduled").
+const std::string ACTIVITY_DETAIL_DASH = " — ";
 
-std::string joined(std::initializer_list<QString> parts)
+std::string activity_details(std::initializer_list<QString> parts)
 {
-    QStringList kept;
-    for (const QString& part : parts)
-        if (!part.isEmpty())
-            kept << part;
-    return u8(kept.join(QString::fromStdString(ROW_DASH)));
+    return u8(join_non_empty(parts, QString::fromStdString(ACTIVITY_DETAIL_DASH)));
 }
 
 } // namespace
@@ -327,17 +324,17 @@ std::vector<ActivityEntry> MedicalRecordsStore::activity_entries() const
                                     "e.status, m.name FROM appointments AS e JOIN family_members "
                                     "AS m ON m.id = e.member_id ORDER BY e.date, e.time, e.id");
         while (query.executeStep())
-            rows.push_back(
-                {query.getColumn(2).getString(),
-                 query.getColumn(1).getInt64(),
-                 query.getColumn(6).getString(),
-                 "Appointment",
-                 "appointment",
-                 query.getColumn(0).getInt64(),
-                 joined({qs(query.getColumn(3).getString()), qs(query.getColumn(4).getString()),
-                         qs(query.getColumn(5).getString())}),
-                 std::nullopt,
-                 {}});
+            rows.push_back({query.getColumn(2).getString(),
+                            query.getColumn(1).getInt64(),
+                            query.getColumn(6).getString(),
+                            "Appointment",
+                            "appointment",
+                            query.getColumn(0).getInt64(),
+                            activity_details({qs(query.getColumn(3).getString()),
+                                              qs(query.getColumn(4).getString()),
+                                              qs(query.getColumn(5).getString())}),
+                            std::nullopt,
+                            {}});
     }
     {
         SQLite::Statement query(db, "SELECT e.id, e.member_id, e.date, e.type, e.reading, e.unit, "
@@ -351,7 +348,7 @@ std::vector<ActivityEntry> MedicalRecordsStore::activity_entries() const
                             "Vitals & Tracking",
                             "vital",
                             query.getColumn(0).getInt64(),
-                            query.getColumn(3).getString() + ROW_DASH +
+                            query.getColumn(3).getString() + ACTIVITY_DETAIL_DASH +
                                 query.getColumn(4).getString() + " " +
                                 query.getColumn(5).getString(),
                             std::nullopt,
@@ -369,16 +366,16 @@ std::vector<ActivityEntry> MedicalRecordsStore::activity_entries() const
             for (int column = 1; column <= 6; ++column)
                 listed += query.getColumn(column).getString() + '\x1f';
             const qint64 id = query.getColumn(0).getInt64();
-            rows.push_back(
-                {cached_added_at(db, file, id, listed).substr(0, 10),
-                 query.getColumn(1).getInt64(),
-                 query.getColumn(7).getString(),
-                 "Medical Record Added",
-                 "document",
-                 id,
-                 joined({qs(query.getColumn(2).getString()), qs(query.getColumn(4).getString())}),
-                 std::nullopt,
-                 {}});
+            rows.push_back({cached_added_at(db, file, id, listed).substr(0, 10),
+                            query.getColumn(1).getInt64(),
+                            query.getColumn(7).getString(),
+                            "Medical Record Added",
+                            "document",
+                            id,
+                            activity_details({qs(query.getColumn(2).getString()),
+                                              qs(query.getColumn(4).getString())}),
+                            std::nullopt,
+                            {}});
         }
     }
     {

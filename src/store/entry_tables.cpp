@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "common/dates.h"
 #include "common/errors.h"
 #include "common/text.h"
 #include "store/schema.h"
@@ -218,4 +219,20 @@ std::optional<UnfinishedTarget> EntryList::continue_target() const
     if (key.isEmpty())
         return std::nullopt;
     return unfinished_target(key, record_of(key) != nullptr);
+}
+
+Json dated_entry(SQLite::Database& db, const Json& values, const EntryTables& tables)
+{
+    Json clean = trimmed_fields(values, tables);
+    clean["member_id"] = existing_member_id(db, text_field(clean, "member_id"));
+    if (!is_iso_date(text_field(clean, "date")))
+        throw ValidationError(tables.date_sentence);
+    const QString time = text_field(clean, "time");
+    if (!time.isEmpty()) {
+        const auto stored = read_entry_time(time);
+        if (!stored)
+            throw ValidationError(tables.time_sentence);
+        clean["time"] = u8(*stored);
+    }
+    return clean;
 }

@@ -21,6 +21,9 @@ struct EntryTables
     const char* drafts_table;
     // Columns after id, in the order of every insert and update; the first is member_id.
     std::span<const char* const> fields;
+    // What each section says of a date or a time it cannot read.
+    const char* date_sentence = "";
+    const char* time_sentence = "";
 };
 
 // Every entry whose member still exists, with the member's name as member_name, in the given
@@ -86,6 +89,11 @@ qint64 existing_member_id(SQLite::Database& db, const QString& member_id);
 // A time as typed in an editor, "8:30 AM" or "14:30" in any case, as zero-padded 24-hour
 // "HH:MM"; nothing when neither form reads the whole text.
 std::optional<QString> read_entry_time(const QString& text);
+
+// An editor's values as a dated entry: the tables' fields trimmed, member_id an existing
+// member's, date a real YYYY-MM-DD and time, when given, read as above. Throws ValidationError
+// with the member sentences above or the tables' own date and time sentences.
+Json dated_entry(SQLite::Database& db, const Json& values, const EntryTables& tables);
 
 // In one transaction: inserts the values (the tables' fields, member_id an integer) or
 // updates the row with the given id, then deletes the unfinished entry "new" or keyed by the

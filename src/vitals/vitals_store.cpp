@@ -10,7 +10,9 @@
 
 namespace {
 
-const EntryTables VITAL_TABLES{"vital_readings", "vital_drafts", VITAL_FIELDS};
+const EntryTables VITAL_TABLES{"vital_readings", "vital_drafts", VITAL_FIELDS,
+                               "Choose a date, or enter YYYY-MM-DD.",
+                               "Enter a time such as 8:30 AM, or leave it blank."};
 
 bool positive_number(const QString& part)
 {
@@ -50,20 +52,8 @@ void VitalsStore::save_draft(const QString& key, const Json& values) const
 qint64 VitalsStore::save(const Json& values, std::optional<qint64> record_id,
                          const QString& draft_key) const
 {
-    Json clean = trimmed_fields(values, VITAL_TABLES);
     auto db = m_store.connect();
-    clean["member_id"] = existing_member_id(db, text_field(clean, "member_id"));
-
-    if (!is_iso_date(text_field(clean, "date")))
-        throw ValidationError("Choose a date, or enter YYYY-MM-DD.");
-
-    const QString time = text_field(clean, "time");
-    if (!time.isEmpty()) {
-        const auto stored = read_entry_time(time);
-        if (!stored)
-            throw ValidationError("Enter a time such as 8:30 AM, or leave it blank.");
-        clean["time"] = u8(*stored);
-    }
+    Json clean = dated_entry(db, values, VITAL_TABLES);
 
     const QString type_name = text_field(clean, "type");
     if (type_name.isEmpty())

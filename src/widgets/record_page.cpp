@@ -123,7 +123,7 @@ QPushButton* DetailsPane::button(int index) const
 
 RecordListPage::RecordListPage(const RecordPageTexts& texts, QWidget* parent)
     : SectionPage(parent), m_no_selection(texts.no_selection), m_count_one(texts.count_one),
-      m_count_many(texts.count_many)
+      m_count_many(texts.count_many), m_no_members(texts.no_members)
 {
     style::set_role(this, style::role::PAGE);
     auto* column = new QVBoxLayout(this);
@@ -329,6 +329,13 @@ void RecordListPage::add_below_table(QWidget* widget, int stretch)
 void RecordListPage::show_unavailable()
 {
     m_body->hide();
+}
+
+bool RecordListPage::asks_for_a_member_first(bool no_members)
+{
+    if (no_members)
+        boxes::show_info(this, QStringLiteral("Add a family member"), m_no_members);
+    return no_members;
 }
 
 bool RecordListPage::raise_editor()

@@ -77,6 +77,8 @@ struct RecordPageTexts
     // ("1 reading shown", "2 readings shown"); empty: none.
     QString count_one;
     QString count_many;
+    // What the "Add a family member" box says when an editor is asked for with no member.
+    QString no_members;
 };
 
 // The shape every list section shares: header band, control bar, a hint, and a 3 : 2 work
@@ -149,6 +151,9 @@ protected:
 
     // Raises the open editor; true when there was one.
     bool raise_editor();
+    // With `no_members` (the household has no saved member), shows the "Add a family member"
+    // box with the page's sentence and returns true: an entry needs a member to belong to.
+    bool asks_for_a_member_first(bool no_members);
     // Shows a new editor, placed 80 pixels right and 40 down from the page's corner; the page
     // refreshes when it closes.
     void show_editor(AutosaveEditor* editor);
@@ -171,6 +176,7 @@ private:
     QString m_no_selection;
     QString m_count_one;
     QString m_count_many;
+    QString m_no_members;
     QPointer<AutosaveEditor> m_editor;
     quint64 m_load_generation = 0;
 };

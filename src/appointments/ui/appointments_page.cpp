@@ -36,6 +36,7 @@ RecordPageTexts appointment_page_texts()
     t.details_title = QStringLiteral("Appointment Details");
     t.details_button = QStringLiteral("Edit selected appointment");
     t.no_selection = appointment_details(nullptr);
+    t.no_members = QStringLiteral("Please save a family member in Family Members first.");
     return t;
 }
 
@@ -128,11 +129,8 @@ void AppointmentsPage::open_editor(std::optional<qint64> id, const QString& draf
 {
     if (raise_editor() || !m_store)
         return;
-    if (m_members.empty()) {
-        boxes::show_info(this, QStringLiteral("Add a family member"),
-                         QStringLiteral("Please save a family member in Family Members first."));
+    if (asks_for_a_member_first(m_members.empty()))
         return;
-    }
     const QString key = editor_key(id, draft_key);
     const Json* record = id ? m_entries.record_of(QString::number(*id)) : nullptr;
     Json unfinished;

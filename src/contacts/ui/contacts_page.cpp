@@ -33,6 +33,8 @@ RecordPageTexts contact_page_texts()
     t.row_height = 30;
     t.details_title = QStringLiteral("Contact Details");
     t.no_selection = contact_details(nullptr);
+    t.no_members =
+        QStringLiteral("Save a family member first so this contact can be linked to them.");
     return t;
 }
 
@@ -104,12 +106,8 @@ void ContactsPage::open_add_contact()
             draft = m_entries->draft();
         }))
         return;
-    if (members.empty()) {
-        boxes::show_info(this, QStringLiteral("Add a family member"),
-                         QStringLiteral("Save a family member first so this contact can be "
-                                        "linked to them."));
+    if (asks_for_a_member_first(members.empty()))
         return;
-    }
     auto* editor = new ContactEditor(this, *m_entries, members, draft);
     connect(editor, &AutosaveEditor::record_saved, this, [this] {
         controls()->choose_filter(0);

@@ -88,14 +88,6 @@ const std::vector<Section>& sections()
     return table;
 }
 
-template <size_t N> QStringList list_of(const std::array<const char*, N>& values)
-{
-    QStringList out;
-    for (const char* value : values)
-        out << QString::fromUtf8(value);
-    return out;
-}
-
 // A list offered with the field's own value at the end when the list lacks it.
 QStringList with_current(QStringList values, const QString& current)
 {
@@ -157,11 +149,11 @@ MedicationEditor::MedicationEditor(QWidget* owner, const Setup& setup)
         };
         switch (spec.input) {
         case Input::Name:
-            return choices(list_of(COMMON_MEDICATIONS), false);
+            return choices(choice_texts(COMMON_MEDICATIONS), false);
         case Input::Dose:
-            return choices(list_of(MEDICATION_DOSES), false);
+            return choices(choice_texts(MEDICATION_DOSES), false);
         case Input::Schedule:
-            return choices(list_of(MEDICATION_SCHEDULES), false);
+            return choices(choice_texts(MEDICATION_SCHEDULES), false);
         case Input::Prescriber:
             return choices(setup.prescribers, false);
         case Input::Status:

@@ -157,12 +157,11 @@ void FormPage::make_fields(QGroupBox* card, std::span<const FieldSpec> fields)
                                      form::DateKind::Birthday);
             focus_target = line;
         } else if (key == "blood_type") {
-            input = form::choice_box(value, card, wizard_pages::choices(BLOOD_TYPES), true, 10, 12);
+            input = form::choice_box(value, card, choice_texts(BLOOD_TYPES), true, 10, 12);
         } else if (key == "sex") {
-            input = form::choice_box(value, card, wizard_pages::choices(SEX_OPTIONS), true, 10, 12);
+            input = form::choice_box(value, card, choice_texts(SEX_OPTIONS), true, 10, 12);
         } else if (key == "age_group") {
-            input = form::choice_box(value, card, wizard_pages::choices(AGE_GROUP_OPTIONS), true,
-                                     10, 12);
+            input = form::choice_box(value, card, choice_texts(AGE_GROUP_OPTIONS), true, 10, 12);
         } else if (key == "doctor_clinic") {
             input = clinic_picker(card, value);
         } else if (key == "province_state" || key == "doctor_province_state") {
@@ -227,7 +226,7 @@ QGridLayout* FormPage::insurance_row(QWidget* card)
 ChoiceCombobox* FormPage::province_box(ObservedText* value, QWidget* parent)
 {
     QStringList values{QString()};
-    values += wizard_pages::choices(PROVINCES_STATES);
+    values += choice_texts(PROVINCES_STATES);
     if (!value->value().isEmpty() && !values.contains(value->value()))
         values << value->value();
     ChoiceCombobox* box = form::choice_box(value, parent, values, true, 14, 12);

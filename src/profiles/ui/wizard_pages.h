@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "common/text.h"
 #include "store/member_fields.h"
 
 class QLayout;
@@ -35,19 +36,10 @@ QString help(Page page);
 // The line under the title of a profile page.
 QString description(Page page);
 
-// A constant choice list as texts.
-template <typename Choices> QStringList choices(const Choices& list)
-{
-    QStringList texts;
-    for (const char* choice : list)
-        texts << QString::fromUtf8(choice);
-    return texts;
-}
-
 // The list with `current` appended when it is not empty and not one of the choices.
 template <typename Choices> QStringList with_current(const Choices& list, const QString& current)
 {
-    QStringList texts = choices(list);
+    QStringList texts = choice_texts(list);
     if (!current.isEmpty() && !texts.contains(current))
         texts << current;
     return texts;

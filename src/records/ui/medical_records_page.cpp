@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr RecordColumn RECORD_COLUMNS[]{
+constexpr RecordColumn MEDICAL_RECORDS_COLUMNS[]{
     {"date", "Date", 105, ColumnFit::Whole},
     {"member", "Family Member", 155},
     {"activity", "Activity", 185, ColumnFit::Rest},
@@ -29,12 +29,12 @@ constexpr RecordColumn RECORD_COLUMNS[]{
 
 const QString NOTHING_SELECTED = QStringLiteral("Select an activity to see its description here.");
 
-RecordPageTexts record_page_texts()
+RecordPageTexts medical_records_page_texts()
 {
     RecordPageTexts t;
     t.title = QStringLiteral("Medical Records & Reports");
     t.description = QStringLiteral("Choose the section you want to open.");
-    t.columns.assign(std::begin(RECORD_COLUMNS), std::end(RECORD_COLUMNS));
+    t.columns.assign(std::begin(MEDICAL_RECORDS_COLUMNS), std::end(MEDICAL_RECORDS_COLUMNS));
     t.row_height = 32;
     t.details_title = QStringLiteral("Activity Description");
     t.no_selection = NOTHING_SELECTED;
@@ -48,7 +48,7 @@ RecordPageTexts record_page_texts()
 } // namespace
 
 MedicalRecordsPage::MedicalRecordsPage(const SectionContext& context, QWidget* parent)
-    : RecordListPage(record_page_texts(), parent)
+    : RecordListPage(medical_records_page_texts(), parent)
 {
     setObjectName(QStringLiteral("medicalRecordsPage"));
     header()->description_label()->setFont(style::font(11));

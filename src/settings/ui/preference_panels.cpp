@@ -12,7 +12,6 @@
 #include "widgets/form_fields.h"
 #include "widgets/style.h"
 
-using settings_ui::list_of;
 
 WelcomePanel::WelcomePanel(const Json& loaded, QWidget* parent)
     : SettingsPanel(
@@ -36,8 +35,8 @@ AppearancePanel::AppearancePanel(const Json& loaded, QWidget* parent)
                     "appearancePanel", parent)
 {
     auto* row = new FlowLayout;
-    add_choice(row, QStringLiteral("Theme colour"), "theme", list_of(THEMES), loaded, this);
-    add_choice(row, QStringLiteral("Text size"), "font_size", list_of(FONTS), loaded, this);
+    add_choice(row, QStringLiteral("Theme colour"), "theme", choice_texts(THEMES), loaded, this);
+    add_choice(row, QStringLiteral("Text size"), "font_size", choice_texts(FONTS), loaded, this);
     auto* reset = new QPushButton(QStringLiteral("Reset Appearance"), this);
     reset->setObjectName(QStringLiteral("resetAppearance"));
     style::style_secondary_button(reset, 11);
@@ -68,7 +67,7 @@ WeatherPanel::WeatherPanel(const Json& loaded, QWidget* parent)
 {
     column()->addWidget(m_picker);
     auto* row = new QHBoxLayout;
-    add_choice(row, QStringLiteral("Temperature unit"), "weather_unit", list_of(WEATHER_UNITS),
+    add_choice(row, QStringLiteral("Temperature unit"), "weather_unit", choice_texts(WEATHER_UNITS),
                loaded, this);
     row->addStretch(1);
     column()->addLayout(row);

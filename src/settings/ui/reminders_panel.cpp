@@ -14,7 +14,6 @@
 #include "widgets/form_fields.h"
 #include "widgets/style.h"
 
-using settings_ui::list_of;
 using settings_ui::note;
 using settings_ui::text_label;
 
@@ -39,8 +38,8 @@ RemindersPanel::RemindersPanel(const Json& loaded, QWidget* parent)
     connect(test, &QPushButton::clicked, this, &RemindersPanel::test_requested);
     layout->addWidget(test, 0, Qt::AlignLeft);
 
-    const QStringList repeats = list_of(REPEATS);
-    const QStringList starts = list_of(STARTS);
+    const QStringList repeats = choice_texts(REPEATS);
+    const QStringList starts = choice_texts(STARTS);
     auto grey_box = [&](const QString& title, const char* key, const char* name) {
         auto* box = new QFrame(this);
         box->setObjectName(QLatin1String(name));
@@ -69,7 +68,7 @@ RemindersPanel::RemindersPanel(const Json& loaded, QWidget* parent)
         "refill_repeat", repeats, "refill_start");
     QFrame* doses =
         grey_box(QStringLiteral("Medication-time reminders"), "medication_enabled", "doseBox");
-    choices_row(doses, "medication_repeat", list_of(MEDICATION_REPEATS), nullptr);
+    choices_row(doses, "medication_repeat", choice_texts(MEDICATION_REPEATS), nullptr);
     auto* dose_layout = static_cast<QVBoxLayout*>(doses->layout());
     dose_layout->addWidget(
         note(QStringLiteral("Enter exact times from your prescription below. Times are never "

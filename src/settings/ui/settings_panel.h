@@ -22,14 +22,6 @@ QLabel* text_label(const QString& text, QWidget* parent, double points = 11, boo
 // A note fixed at `width` pixels at most, keeping room for all its lines.
 QLabel* note(const QString& text, QWidget* parent, int width);
 
-template <typename Choices> QStringList list_of(const Choices& choices)
-{
-    QStringList result;
-    for (const char* choice : choices)
-        result << QString::fromUtf8(choice);
-    return result;
-}
-
 } // namespace settings_ui
 
 // One area of the settings page: a titled panel that shows its own preferences as loaded and

@@ -39,6 +39,7 @@ RecordPageTexts vital_page_texts()
     t.row_height = 32;
     t.details_title = QStringLiteral("Vitals Details");
     t.no_selection = QStringLiteral("Choose a reading from the list.");
+    t.no_members = QStringLiteral("Please save a family member first.");
     t.count_one = QStringLiteral(" reading shown");
     t.count_many = QStringLiteral(" readings shown");
     return t;
@@ -220,11 +221,8 @@ void VitalsPage::open_editor(std::optional<qint64> id, const QString& draft_key)
 {
     if (raise_editor() || !m_store)
         return;
-    if (m_members.empty()) {
-        boxes::show_info(this, QStringLiteral("Add a family member"),
-                         QStringLiteral("Please save a family member first."));
+    if (asks_for_a_member_first(m_members.empty()))
         return;
-    }
     const QString key = editor_key(id, draft_key);
     const Json* record = id ? m_entries.record_of(QString::number(*id)) : nullptr;
     Json values = Json::object();
