@@ -9,8 +9,9 @@ set(LAYERS
     "widgets"
     "appointments,contacts,help,medications,vitals"
     "records,reminders"
-    "exports,settings"
+    "settings"
     "backup"
+    "exports"
     "profiles"
     "app")
 
