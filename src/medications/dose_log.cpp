@@ -16,8 +16,7 @@ namespace {
 LoggedDose logged_dose(const DoseLogRow& row)
 {
     return {row.id,
-            {row.member_id, row.medicine_key, row.name, row.dose, row.schedule, row.date,
-             row.time},
+            {row.member_id, row.medicine_key, row.name, row.dose, row.schedule, row.date, row.time},
             row.follows_key,
             row.answer,
             row.answered_at,

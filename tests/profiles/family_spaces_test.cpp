@@ -181,8 +181,8 @@ TEST_F(FamilyWizardTest, TheCloseBoxLeadsFromAProfileToTheSpacesAndOnlyThenClose
 TEST_F(FamilyWizardTest, LeavingAfterTypingStoresTheDraft)
 {
     const std::vector<std::pair<const char*, std::function<void()>>> ways{
-        {"Home", [&] { QTest::mouseClick(wizard->findChild<QPushButton*>("homeButton"),
-                                         Qt::LeftButton); }},
+        {"Home",
+         [&] { QTest::mouseClick(wizard->findChild<QPushButton*>("homeButton"), Qt::LeftButton); }},
         {"close box", [&] { wizard->handle_window_close(); }},
         {"Escape", [&] { QTest::keyClick(wizard.get(), Qt::Key_Escape); }},
     };

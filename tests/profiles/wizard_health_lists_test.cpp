@@ -84,9 +84,8 @@ TEST_P(WizardCareTwinTest, ChoosingACommonItemFillsOneEntryTicksItAndOpensItsDia
 
     // The choices, in list order, three to a row.
     const QList<WrapButton*> buttons = choice_buttons();
-    EXPECT_EQ(labels(buttons), c.twin == Twin::Allergies
-                                   ? choice_texts(COMMON_ALLERGIES)
-                                   : choice_texts(COMMON_CONDITIONS));
+    EXPECT_EQ(labels(buttons), c.twin == Twin::Allergies ? choice_texts(COMMON_ALLERGIES)
+                                                         : choice_texts(COMMON_CONDITIONS));
     for (qsizetype i = 1; i < buttons.size(); ++i) {
         const QRect before = buttons[i - 1]->geometry(), here = buttons[i]->geometry();
         if (i % 3 == 0) {

@@ -12,7 +12,6 @@
 #include "widgets/form_fields.h"
 #include "widgets/style.h"
 
-
 WelcomePanel::WelcomePanel(const Json& loaded, QWidget* parent)
     : SettingsPanel(
           QStringLiteral("Personal welcome"),
