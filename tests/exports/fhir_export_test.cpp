@@ -1,5 +1,7 @@
 #include <QCryptographicHash>
 
+#include <map>
+
 #include "export_fixture.h"
 #include "vitals/vitals_store.h"
 
@@ -45,6 +47,36 @@ TEST_F(ExportTest, FullHouseholdBundleValidatesAndHoldsEveryRecord)
     ASSERT_EQ(second["entry"].size(), bundle["entry"].size());
     for (size_t i = 0; i < bundle["entry"].size(); ++i)
         EXPECT_EQ(second["entry"][i]["fullUrl"], bundle["entry"][i]["fullUrl"]);
+}
+
+// Each blood pressure's two numbers land in their own coded components: the bundle's pairs are
+// exactly the readings' pairs (a swapped or repeated value validates, so only this catches it).
+TEST_F(ExportTest, BloodPressureComponentsCarryTheirOwnValues)
+{
+    household();
+    QStringList stored;
+    for (const Json& reading : VitalsStore(FamilyStore()).records()) {
+        if (text_field(reading, "type") == u"Blood Pressure")
+            stored << text_field(reading, "reading");
+    }
+    ASSERT_FALSE(stored.isEmpty());
+    const QString path = export_to(ExportFormat::Fhir, ExportScope{}, QStringLiteral("bp.json"));
+    const Json bundle = parse_json(read(path).toStdString());
+    QStringList exported;
+    for (const Json& entry : bundle["entry"]) {
+        const Json& r = entry["resource"];
+        if (r["resourceType"] != "Observation" || !r.contains("component"))
+            continue;
+        std::map<std::string, double> by_code;
+        for (const Json& component : r["component"])
+            by_code[component["code"]["coding"][0]["code"].get<std::string>()] =
+                component["valueQuantity"]["value"].get<double>();
+        ASSERT_EQ(by_code.size(), 2u);
+        exported << QStringLiteral("%1/%2").arg(by_code.at("8480-6")).arg(by_code.at("8462-4"));
+    }
+    stored.sort();
+    exported.sort();
+    EXPECT_EQ(exported, stored);
 }
 
 TEST_F(ExportTest, ValidatorCatchesABundleMadeInvalid)
