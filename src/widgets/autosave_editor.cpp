@@ -199,8 +199,7 @@ void AutosaveEditor::finish()
 
 void AutosaveEditor::reject()
 {
-    if (m_texts.escape_closes)
-        close_storing_first();
+    close_storing_first();
 }
 
 void AutosaveEditor::showEvent(QShowEvent* event)

@@ -23,7 +23,6 @@ struct AutosaveEditorTexts
     QString check_title;   // error box title when saving is refused: "Please check the contact"
     int status_wrap = 460; // the status line wraps at this width
     QString saving_status; // shown at each change until stored ("Saving…"); empty: none
-    bool escape_closes = true;
     // The status line before anything is stored.
     QString first_status = QStringLiteral("Unfinished entries save automatically.");
     // The form scrolls inside the window, above a footer that stays put.

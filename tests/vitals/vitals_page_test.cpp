@@ -88,10 +88,8 @@ TEST_F(VitalsPageTest, ANewReadingStartsTodayWithNoMemberAndTheUnitFollowsTheTyp
     }
     EXPECT_EQ(editor()->status(), QStringLiteral("Saving…"));
 
-    // Escape does nothing here; the close box stores at once and closes.
+    // Escape stores at once and closes, as in every other editor.
     QTest::keyClick(editor(), Qt::Key_Escape);
-    EXPECT_NE(editor(), nullptr);
-    EXPECT_TRUE(editor()->close());
     flush_deletions();
     ASSERT_TRUE(loaded());
     EXPECT_EQ(editor(), nullptr);

@@ -30,7 +30,6 @@ AutosaveEditorTexts reading_editor_texts()
     texts.check_title = QStringLiteral("Check reading");
     texts.status_wrap = 480;
     texts.saving_status = QStringLiteral("Saving…");
-    texts.escape_closes = false;
     return texts;
 }
 
